@@ -1,0 +1,164 @@
+#include "wavefile/BinaryFileStream.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+using ZQLib::CBinaryFileStream;
+
+namespace {
+
+std::vector<unsigned char> Slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void Spit(const fs::path& path, const std::vector<unsigned char>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+class BinaryFileStreamTest : public ::testing::Test {
+protected:
+    zqtest::TempDir dir;
+    fs::path file = dir.path() / "data.bin";
+};
+
+TEST_F(BinaryFileStreamTest, ReadsValuesInTheStreamsByteOrder) {
+    Spit(file, {0x12, 0x34, 0x01, 0x02, 0x03, 0x04, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0xAB});
+    struct Case {
+        uint32_t order;
+        uint16_t u16;
+        uint32_t u32;
+        std::array<unsigned char, 10> ten;
+    };
+    const Case cases[] = {
+        {ZQLib::BigEndian, 0x1234, 0x01020304, {9, 8, 7, 6, 5, 4, 3, 2, 1, 0}},
+        {ZQLib::LittleEndian, 0x3412, 0x04030201, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {7, 0x1234, 0x01020304, {9, 8, 7, 6, 5, 4, 3, 2, 1, 0}},  // anything but 1 is big-endian
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.order);
+        CBinaryFileStream stream(c.order);
+        stream.Open(file.string(), CBinaryFileStream::ModeRead);
+        uint16_t u16 = 0;
+        uint32_t u32 = 0;
+        std::array<unsigned char, 10> ten{};
+        unsigned char one = 0;
+        stream.Read(&u16, 2).Read(&u32, 4).Read(ten.data(), 10).Read(&one, 1);
+        ASSERT_TRUE(stream.good());
+        EXPECT_EQ(u16, c.u16);
+        EXPECT_EQ(u32, c.u32);
+        EXPECT_EQ(ten, c.ten);
+        EXPECT_EQ(one, 0xAB);
+        EXPECT_TRUE(stream.Close());
+    }
+}
+
+TEST_F(BinaryFileStreamTest, BigEndianWriteLeavesCallersValueAlone) {
+    CBinaryFileStream stream(ZQLib::BigEndian);
+    stream.Open(file.string(), CBinaryFileStream::ModeCreate);
+    const uint32_t value = 0x11223344;
+    const std::array<unsigned char, 10> ext = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    stream.Write(&value, 4).Write(ext.data(), 10);
+    EXPECT_EQ(value, 0x11223344u);
+    EXPECT_EQ(ext[0], 1);
+    ASSERT_TRUE(stream.Close());
+    EXPECT_EQ(Slurp(file), (std::vector<unsigned char>{0x11, 0x22, 0x33, 0x44, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}));
+}
+
+TEST_F(BinaryFileStreamTest, FailedReadIsStickyAndLeavesBytesUnswapped) {
+    Spit(file, {0xAA, 0xBB, 0xCC});
+    CBinaryFileStream stream(ZQLib::BigEndian);
+    stream.Open(file.string(), CBinaryFileStream::ModeRead);
+    std::array<unsigned char, 4> partial{};
+    stream.Read(partial.data(), 4);
+    EXPECT_TRUE(stream.fail());
+    EXPECT_EQ(partial, (std::array<unsigned char, 4>{0xAA, 0xBB, 0xCC, 0}));
+    // Every later operation fails as well, even one that could succeed on its own.
+    stream.seekg(0);
+    unsigned char byte = 0;
+    stream.Read(&byte, 1);
+    EXPECT_TRUE(stream.fail());
+    EXPECT_EQ(byte, 0);
+    EXPECT_FALSE(stream.Close());
+}
+
+TEST_F(BinaryFileStreamTest, OpenModes) {
+    struct Case {
+        int32_t mode;
+        bool exists;
+        bool opens;
+        size_t lengthAfter;
+    };
+    const Case cases[] = {
+        {CBinaryFileStream::ModeRead, false, false, 0},  {CBinaryFileStream::ModeUpdate, false, false, 0},
+        {CBinaryFileStream::ModeCreate, false, true, 0}, {CBinaryFileStream::ModeRead, true, true, 5},
+        {CBinaryFileStream::ModeUpdate, true, true, 5},  {CBinaryFileStream::ModeCreate, true, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " exists " << c.exists);
+        fs::remove(file);
+        if (c.exists) {
+            Spit(file, {1, 2, 3, 4, 5});
+        }
+        CBinaryFileStream stream;
+        stream.Open(file.string(), c.mode);
+        EXPECT_EQ(stream.IsOpen(), c.opens);
+        EXPECT_EQ(stream.fail(), !c.opens);
+        EXPECT_EQ(stream.GetFileName(), file.string());
+        EXPECT_EQ(stream.Close(), c.opens);
+        EXPECT_EQ(fs::exists(file), c.exists || c.opens);
+        if (fs::exists(file)) {
+            EXPECT_EQ(fs::file_size(file), c.lengthAfter);
+        }
+    }
+}
+
+TEST_F(BinaryFileStreamTest, ExtendTo) {
+    Spit(file, {1, 2, 3, 4});
+    CBinaryFileStream stream;
+    stream.Open(file.string(), CBinaryFileStream::ModeUpdate);
+    stream.seekp(2);
+    EXPECT_TRUE(stream.ExtendTo(3));  // already long enough: nothing changes
+    EXPECT_EQ(stream.tellp(), 2);
+    EXPECT_TRUE(stream.ExtendTo(10));
+    EXPECT_EQ(stream.tellp(), 2);  // put position restored
+    const unsigned char nine = 9;
+    stream.Write(&nine, 1);
+    ASSERT_TRUE(stream.Close());
+    const auto bytes = Slurp(file);
+    ASSERT_EQ(bytes.size(), 10u);
+    EXPECT_EQ(bytes[2], 9);
+    EXPECT_EQ(bytes[3], 4);
+    EXPECT_EQ(bytes[9], 0xFF);
+}
+
+TEST_F(BinaryFileStreamTest, ExtendsBeyondFourGigabytesWithoutTruncation) {
+    CBinaryFileStream stream;
+    stream.Open(file.string(), CBinaryFileStream::ModeCreate);
+    const uint64_t size = (uint64_t{1} << 32) + 17;
+    ASSERT_TRUE(stream.ExtendTo(size));  // sparse on every file system that matters here
+    ASSERT_TRUE(stream.Close());
+    EXPECT_EQ(fs::file_size(file), size);
+}
+
+TEST_F(BinaryFileStreamTest, DestructorClosesAndKeepsWrittenData) {
+    {
+        CBinaryFileStream stream(ZQLib::LittleEndian);
+        stream.Open(file.string(), CBinaryFileStream::ModeCreate);
+        const uint16_t v = 0x0102;
+        stream.Write(&v, 2);
+    }
+    EXPECT_EQ(Slurp(file), (std::vector<unsigned char>{0x02, 0x01}));
+}
+
+}  // namespace
