@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+
+namespace ZQLib::ZQ {
+
+// Outcome of an operation on the card volume. 0 is success, also after a conversion
+// the user cancelled; 1 to 20 are failures, each with a fixed message.
+enum EResultCode : int32_t {
+    Ok = 0,
+    NotSeriesCard = 1,
+    CardReadError = 2,
+    CardWriteError = 3,
+    SongProtected = 4,
+    SongListReadError = 5,
+    SongReadError = 6,
+    SongWriteError = 7,
+    TrackReadError = 8,
+    TrackWriteError = 9,
+    WaveReadError = 10,
+    WaveWriteError = 11,
+    InvalidSongNumber = 12,
+    NoFreeSpace = 13,
+    ZeroChannels = 14,
+    UnsupportedRate = 15,
+    WaveTooShort = 16,
+    EventAccessError = 17,
+    EventLimit = 18,
+    NotMacReadyDisk = 19,
+    TrackDataTooLarge = 20,
+};
+
+// The message shown for a failure code; an empty text for 0 and for any code
+// outside 1 to 20.
+const char* GetResultMessage(int32_t code);
+
+}  // namespace ZQLib::ZQ

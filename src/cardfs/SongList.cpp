@@ -1,0 +1,219 @@
+#include "cardfs/SongList.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "cardfs/CardPath.h"
+#include "cardfs/ModelTable.h"
+#include "cardfs/Song.h"
+#include "wavefile/BinaryFileStream.h"
+
+namespace ZQLib::ZQ {
+
+namespace {
+
+constexpr std::string_view kSongPrefix = "SONG";
+constexpr std::string_view kSongExtension = ".ZQ0";
+constexpr size_t kSongFolderNameLength = 12;
+constexpr const char* kSongInformationNew = "SONGINF2.ZQ0";
+constexpr const char* kSongInformationOld = "SONGINFO.ZQ0";
+
+// Where the fields of a song-information file lie, by layout.
+struct SongInformationLayout {
+    std::streamoff rateCode;
+    std::streamoff dataType;
+    std::streamoff clearedByte;
+};
+constexpr SongInformationLayout kFourTrackLayout = {80, 81, 113};
+constexpr SongInformationLayout kEightTrackLayout = {96, 97, 120};
+constexpr std::streamoff kModelNameOffset = 32;
+constexpr std::streamoff kSongNameOffset = 48;
+
+const SongInformationLayout& LayoutOf(uint8_t model) { return model == ModelD40 ? kFourTrackLayout : kEightTrackLayout; }
+
+bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+// The song number of a folder name, or false when the name is not a song folder's.
+bool ParseSongFolderName(std::string_view name, uint16_t& number) {
+    if (name.size() < kSongFolderNameLength || !EqualsIgnoringCase(name.substr(0, kSongPrefix.size()), kSongPrefix) ||
+        !EqualsIgnoringCase(name.substr(name.size() - kSongExtension.size()), kSongExtension)) {
+        return false;
+    }
+    const std::string_view digits = name.substr(kSongPrefix.size(), 4);
+    if (!IsDigit(digits[0])) {
+        return false;
+    }
+    unsigned value = 0;
+    for (char c : digits) {
+        if (IsDigit(c)) {
+            value = value * 10 + static_cast<unsigned>(c - '0');
+        }
+    }
+    number = static_cast<uint16_t>(value);
+    return true;
+}
+
+// Opens the song-information file of a folder for reading, the newer name first.
+bool OpenSongInformation(const std::string& folder, CBinaryFileStream& stream) {
+    stream.Open(ResolveCardPath(folder, {kSongInformationNew}), CBinaryFileStream::ModeRead);
+    if (stream.IsOpen()) {
+        return true;
+    }
+    stream.clear();
+    stream.Open(ResolveCardPath(folder, {kSongInformationOld}), CBinaryFileStream::ModeRead);
+    return stream.IsOpen();
+}
+
+bool ReadSongInformation(CBinaryFileStream& stream, CSongInfo& info) {
+    stream.seekg(kModelNameOffset).ReadRaw(info.modelName.data(), 16);
+    info.modelName[15] = '\0';
+    info.model = IdentifyModel(info.modelName.data());
+    stream.seekg(kSongNameOffset).ReadRaw(info.name.data(), 32);
+    if (info.model != ModelUnknown) {
+        const SongInformationLayout& layout = LayoutOf(info.model);
+        stream.seekg(layout.rateCode).ReadRaw(&info.rateCode, 1);
+        stream.seekg(layout.dataType).ReadRaw(&info.dataType, 1);
+        info.trackCount = GetModelTrackCount(info.model);
+        info.vtrackCount = kVtracksPerTrack;
+    } else {
+        // Nothing more is known of such a song; it lists, but has no rate or mode.
+        info.rateCode = 0xFF;
+        info.dataType = 0;
+        info.trackCount = 8;
+        info.vtrackCount = kVtracksPerTrack;
+    }
+    return stream.good();
+}
+
+}  // namespace
+
+std::string CSongInfo::NameText() const { return std::string(name.data(), strnlen(name.data(), name.size())); }
+
+std::string CSongInfo::ModelNameText() const { return std::string(modelName.data(), strnlen(modelName.data(), modelName.size())); }
+
+std::string SongFolderName(uint16_t number) {
+    char text[16];
+    std::snprintf(text, sizeof(text), "SONG%04u.ZQ0", static_cast<unsigned>(number % 10000));
+    return text;
+}
+
+uint32_t SampleRateOfCode(uint8_t rateCode) {
+    switch (rateCode) {
+    case Rate48000:
+        return 48000;
+    case Rate44100:
+        return 44100;
+    case Rate32000:
+        return 32000;
+    default:
+        return 0;
+    }
+}
+
+uint32_t SampleRate(const CSongInfo& info) { return SampleRateOfCode(info.rateCode); }
+
+uint8_t BitsPerSampleOfType(uint8_t dataType) {
+    switch (dataType) {
+    case DataTypeMT1:
+        return 8;
+    case DataTypeMT2:
+        return 6;
+    case DataTypeLV1:
+        return 5;
+    case DataTypeLV2:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+uint8_t BitsPerSample(const CSongInfo& info) { return BitsPerSampleOfType(info.dataType); }
+
+const char* DataTypeName(uint8_t dataType) {
+    switch (dataType) {
+    case DataTypeMT1:
+        return "MT1";
+    case DataTypeMT2:
+        return "MT2";
+    case DataTypeLV1:
+        return "LV1";
+    case DataTypeLV2:
+        return "LV2";
+    default:
+        return "";
+    }
+}
+
+const char* SongInformationFileNameForWriting(uint8_t model) {
+    if (model == ModelD40) {
+        return kSongInformationOld;
+    }
+    return model < ModelUnknown ? kSongInformationNew : "";
+}
+
+bool ReadSongList(const std::string& dataDirectoryPath, CSongList& list) {
+    list.clear();
+    namespace fs = std::filesystem;
+    std::error_code error;
+    std::vector<std::string> entries;
+    for (fs::directory_iterator it(dataDirectoryPath, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() > kSongPrefix.size() && EqualsIgnoringCase(name.substr(0, kSongPrefix.size()), kSongPrefix) &&
+            IsDigit(name[kSongPrefix.size()])) {
+            entries.push_back(name);
+        }
+    }
+    if (error) {
+        return false;
+    }
+    // A stable order: the same card always lists the same songs.
+    std::sort(entries.begin(), entries.end());
+
+    for (const std::string& name : entries) {
+        if (list.size() >= kMaxSongs) {
+            break;
+        }
+        uint16_t number = 0;
+        if (!ParseSongFolderName(name, number)) {
+            continue;
+        }
+        const std::string folder = (fs::path(dataDirectoryPath) / name).string();
+        CBinaryFileStream stream(BigEndian);
+        if (!OpenSongInformation(folder, stream)) {
+            continue;  // a folder without song information is not a song
+        }
+        CSongInfo info;
+        if (!ReadSongInformation(stream, info)) {
+            list.clear();
+            return false;
+        }
+        stream.Close();
+        info.number = number;
+        list[number] = info;
+    }
+    return true;
+}
+
+bool ClearSongInformationByte(const CSong& song) {
+    const char* fileName = SongInformationFileNameForWriting(song.info.model);
+    if (*fileName == '\0') {
+        return false;
+    }
+    CBinaryFileStream stream(BigEndian);
+    stream.Open(ResolveCardPath(song.FolderPath(), {fileName}), CBinaryFileStream::ModeUpdate);
+    if (!stream.IsOpen()) {
+        return false;
+    }
+    const uint8_t zero = 0;
+    stream.seekp(LayoutOf(song.info.model).clearedByte).WriteRaw(&zero, 1);
+    const bool written = stream.good();
+    return stream.Close() && written;
+}
+
+}  // namespace ZQLib::ZQ

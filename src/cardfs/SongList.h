@@ -1,0 +1,73 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace ZQLib::ZQ {
+
+class CSong;
+
+// Recording mode of a song's audio.
+enum EDataType : uint8_t {
+    DataTypeMT1 = 1,  // 8 bits per sample
+    DataTypeMT2 = 2,  // 6
+    DataTypeLV1 = 3,  // 5
+    DataTypeLV2 = 4,  // 4
+};
+
+// Sample-rate code of a song.
+enum ERateCode : uint8_t {
+    Rate48000 = 0,
+    Rate44100 = 1,
+    Rate32000 = 2,
+};
+
+// One song as listed on the card.
+struct CSongInfo {
+    uint16_t number = 0;                // from the song folder's name
+    std::array<char, 32> name{};        // as stored, not necessarily terminated
+    uint8_t model = 4;                  // index into the model table
+    std::array<char, 16> modelName{};   // as stored, 16th byte forced to 0
+    uint8_t rateCode = 0xFF;            // ERateCode, anything else is unknown
+    uint8_t dataType = 0;               // EDataType, anything else is unknown
+    uint8_t trackCount = 0;
+    uint8_t vtrackCount = 0;
+
+    // The name up to its first NUL, at most 32 characters.
+    std::string NameText() const;
+    std::string ModelNameText() const;
+};
+
+// Songs of a card, ascending by number; at most kMaxSongs entries.
+using CSongList = std::map<uint16_t, CSongInfo>;
+
+inline constexpr size_t kMaxSongs = 100;
+
+// "SONG" + four digits + ".ZQ0".
+std::string SongFolderName(uint16_t number);
+
+// 48000, 44100, 32000, or 0 for an unknown code.
+uint32_t SampleRate(const CSongInfo& info);
+uint32_t SampleRateOfCode(uint8_t rateCode);
+
+// 8, 6, 5, 4, or 0 for an unknown data type.
+uint8_t BitsPerSample(const CSongInfo& info);
+uint8_t BitsPerSampleOfType(uint8_t dataType);
+
+// "MT1", "MT2", "LV1", "LV2", or an empty text.
+const char* DataTypeName(uint8_t dataType);
+
+// Fills `list` from the song folders below `dataDirectoryPath`. One song-information
+// file that opens but cannot be read makes the whole list fail (the list is left empty).
+bool ReadSongList(const std::string& dataDirectoryPath, CSongList& list);
+
+// Clears the byte of the song-information file that an import resets.
+bool ClearSongInformationByte(const CSong& song);
+
+// Name of the song-information file written for a model ("SONGINFO.ZQ0" for the
+// four-track model, "SONGINF2.ZQ0" for the others); empty for an unknown model.
+const char* SongInformationFileNameForWriting(uint8_t model);
+
+}  // namespace ZQLib::ZQ
