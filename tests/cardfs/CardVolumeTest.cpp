@@ -1,0 +1,293 @@
+#include "cardfs/CardVolume.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cardfs/CardBuilder.h"
+#include "cardfs/CardPath.h"
+#include "cardfs/ModelTable.h"
+#include "cardfs/ResultCode.h"
+#include "support/Files.h"
+#include "support/MountNamespace.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+using namespace ZQLib::ZQ;
+namespace CB = ZQLib::ZQ::CardBuilder;
+
+namespace {
+
+class CardVolumeTest : public ::testing::Test {
+protected:
+    // Builds `card` and points a fresh volume at it.
+    CCardVolume& Open(const CB::Card& card) {
+        std::string error;
+        EXPECT_TRUE(CB::Build(root(), card, &error)) << error;
+        volume.drive = root();
+        volume.dataDirectory = std::string(kDataDirectory);
+        return volume;
+    }
+    std::string root() const { return dir.path().string(); }
+    fs::path data() const { return dir.path() / "Kyntel" / "Zq0"; }
+
+    zqtest::TempDir dir;
+    CCardVolume volume;
+};
+
+CB::Song MakeSong(uint16_t number, const std::string& model, const std::string& name, uint8_t rate = 1,
+                  uint8_t type = 1) {
+    CB::Song song;
+    song.number = number;
+    song.modelName = model;
+    song.name = name;
+    song.rateCode = rate;
+    song.dataType = type;
+    return song;
+}
+
+TEST(ResultMessages, EveryFailureHasItsTextAndNothingElseHasOne) {
+    EXPECT_STREQ(GetResultMessage(NotSeriesCard), "Not ZQ series memory card.");
+    EXPECT_STREQ(GetResultMessage(UnsupportedRate),
+                 "Sampling frequency is not 44.1kHz. Can't convert wave file to ZQ track.");
+    EXPECT_STREQ(GetResultMessage(TrackDataTooLarge), "Excessive amount of data in track.");
+    for (int code = 1; code <= 20; ++code) {
+        EXPECT_STRNE(GetResultMessage(code), "") << code;
+    }
+    for (int code : {0, -1, 21, 1000}) {
+        EXPECT_STREQ(GetResultMessage(code), "") << code;
+    }
+}
+
+TEST(ModelTable, IdentifiesByPrefix) {
+    const struct {
+        const char* name;
+        uint8_t model;
+    } cases[] = {
+        {"ZQ-D40", ModelD40}, {"ZQ-D40 MKII", ModelD40}, {"ZQ-D4", ModelUnknown}, {"ZQ-C30", ModelC30},
+        {"ZQ-B20", ModelB20}, {"ZQ-A10", ModelA10},      {"", ModelUnknown},      {"zq-a10", ModelUnknown},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IdentifyModel(c.name), c.model) << c.name;
+    }
+    EXPECT_EQ(GetModelTrackCount(ModelD40), 4);
+    EXPECT_EQ(GetModelTrackCount(ModelA10), 8);
+}
+
+TEST_F(CardVolumeTest, ValidatesTheDiskInformationFile) {
+    struct Case {
+        const char* what;
+        CB::Card::DiskInfo files;
+        std::string signature;
+        EResultCode expected;
+    };
+    const Case cases[] = {
+        {"new name", CB::Card::DiskInfo::New, "VEXT ZQ0", Ok},
+        {"old name only", CB::Card::DiskInfo::Old, "VEXT ZQ0", Ok},
+        {"new name wrong even though the old one is right", CB::Card::DiskInfo::Both, "VEXT ZQ1", NotSeriesCard},
+        {"no disk information", CB::Card::DiskInfo::None, "VEXT ZQ0", NotSeriesCard},
+        {"wrong signature", CB::Card::DiskInfo::New, "VEXT zq0", NotSeriesCard},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir.path() / "Kyntel");
+        CB::Card card;
+        card.diskInfo = c.files;
+        card.signature = c.signature;
+        Open(card);
+        EXPECT_EQ(volume.Validate(), c.expected);
+        EXPECT_EQ(volume.LoadCard(), c.expected == Ok);
+        EXPECT_EQ(volume.lastResult, c.expected);
+    }
+}
+
+TEST_F(CardVolumeTest, ShortDiskInformationFileIsNotTheRecordersAndNoDriveIsNoCard) {
+    Open(CB::Card{});
+    zqtest::WriteBytes(data() / "DISKINF2.ZQ0", {'V', 'E', 'X', 'T', ' '});
+    EXPECT_EQ(volume.Validate(), NotSeriesCard);
+
+    CCardVolume nowhere;
+    nowhere.dataDirectory = std::string(kDataDirectory);
+    EXPECT_EQ(nowhere.Validate(), NotSeriesCard);
+    EXPECT_FALSE(nowhere.LoadCard());
+    EXPECT_EQ(nowhere.lastResult, NotSeriesCard);
+}
+
+TEST_F(CardVolumeTest, FindsCardNamesInAnyLetterCase) {
+    CB::Card card;
+    card.dataDirectory = "KYNTEL/zq0";
+    card.songs = {MakeSong(3, "ZQ-A10", "CASES")};
+    Open(card);
+    fs::rename(dir.path() / "KYNTEL" / "zq0" / "DISKINF2.ZQ0", dir.path() / "KYNTEL" / "zq0" / "diskinf2.zq0");
+    fs::rename(dir.path() / "KYNTEL" / "zq0" / "SONG0003.ZQ0" / "TAKE_EVT.ZQ0",
+               dir.path() / "KYNTEL" / "zq0" / "SONG0003.ZQ0" / "Take_Evt.Zq0");
+    EXPECT_EQ(volume.Validate(), Ok);
+    ASSERT_TRUE(volume.LoadCard());
+    ASSERT_TRUE(volume.LoadSong(3)) << volume.lastResult;
+    EXPECT_EQ(volume.song->info.NameText(), "CASES");
+}
+
+struct Listed {
+    uint16_t number;
+    std::string name;
+    uint8_t model;
+    uint32_t rate;
+    std::string type;
+    uint8_t tracks;
+    bool operator==(const Listed&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Listed& l) {
+    return out << l.number << ":" << l.name << " model " << int{l.model} << " " << l.rate << " " << l.type << " "
+               << int{l.tracks};
+}
+
+std::vector<Listed> Describe(const CSongList& list) {
+    std::vector<Listed> result;
+    for (const auto& [number, info] : list) {
+        result.push_back({number, info.NameText(), info.model, SampleRate(info), DataTypeName(info.dataType),
+                          info.trackCount});
+    }
+    return result;
+}
+
+TEST_F(CardVolumeTest, ListsSongs) {
+    struct Case {
+        const char* what;
+        std::vector<CB::Song> songs;
+        std::vector<Listed> expected;
+    };
+    CB::Song lower = MakeSong(12, "ZQ-A10", "LOWER");
+    lower.folderName = "song0012.zq0";
+    CB::Song noDigit = MakeSong(12, "ZQ-A10", "NODIGIT");
+    noDigit.folderName = "SONGA012.ZQ0";
+    CB::Song tooShortName = MakeSong(12, "ZQ-A10", "SHORT");
+    tooShortName.folderName = "SONG12.ZQ0";
+    CB::Song both = MakeSong(5, "ZQ-B20", "BOTH", 2, 3);
+    both.infoName = CB::Song::InfoName::Both;
+    CB::Song old = MakeSong(6, "ZQ-C30", "OLDNAME", 0, 4);
+    old.infoName = CB::Song::InfoName::Old;
+    CB::Song none = MakeSong(7, "ZQ-A10", "NOINFO");
+    none.infoName = CB::Song::InfoName::None;
+    CB::Song skipped = MakeSong(0, "ZQ-A10", "SKIPPED");
+    skipped.folderName = "SONG1x2y.ZQ0";  // non-digits after the first are skipped: song 12
+    CB::Song unknown = MakeSong(9, "XY-1", "ALIEN", 1, 1);
+
+    const Case cases[] = {
+        {"no songs", {}, {}},
+        {"four- and eight-track layouts",
+         {MakeSong(2, "ZQ-D40", "FOUR", 0, 2), MakeSong(10, "ZQ-A10", "EIGHT", 2, 4)},
+         {{2, "FOUR", ModelD40, 48000, "MT2", 4}, {10, "EIGHT", ModelA10, 32000, "LV2", 8}}},
+        {"lower-case folder", {lower}, {{12, "LOWER", ModelA10, 44100, "MT1", 8}}},
+        {"not song folders", {noDigit, tooShortName}, {}},
+        {"newer information file first; older name alone", {both, old},
+         {{5, "BOTH", ModelB20, 32000, "LV1", 8}, {6, "OLDNAME", ModelC30, 48000, "LV2", 8}}},
+        {"folder without information", {none}, {}},
+        {"digits after the first", {skipped}, {{12, "SKIPPED", ModelA10, 44100, "MT1", 8}}},
+        {"model not known", {unknown}, {{9, "ALIEN", ModelUnknown, 0, "", 8}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir.path() / "Kyntel");
+        CB::Card card;
+        card.songs = c.songs;
+        Open(card);
+        ASSERT_TRUE(volume.LoadCard()) << volume.lastResult;
+        ASSERT_NE(volume.songList, nullptr);
+        EXPECT_EQ(Describe(*volume.songList), c.expected);
+    }
+}
+
+TEST_F(CardVolumeTest, ModelNameIsCutAtFifteenCharacters) {
+    CB::Card card;
+    card.songs = {MakeSong(1, "ZQ-D40ABCDEFGHIJKLMN", "LONG")};
+    Open(card);
+    ASSERT_TRUE(volume.LoadCard());
+    EXPECT_EQ(volume.songList->at(1).ModelNameText(), "ZQ-D40ABCDEFGHI");
+    EXPECT_EQ(volume.songList->at(1).model, ModelD40);
+}
+
+TEST_F(CardVolumeTest, ListsAtMostOneHundredSongs) {
+    CB::Card card;
+    for (uint16_t n = 1; n <= 103; ++n) {
+        card.songs.push_back(MakeSong(n, "ZQ-A10", "S" + std::to_string(n)));
+        card.songs.back().writeTakeData = false;
+    }
+    Open(card);
+    ASSERT_TRUE(volume.LoadCard());
+    EXPECT_EQ(volume.songList->size(), 100u);
+    EXPECT_EQ(volume.songList->begin()->first, 1);
+    EXPECT_EQ(volume.songList->rbegin()->first, 100);
+}
+
+TEST_F(CardVolumeTest, OneShortSongInformationFileFailsTheWholeList) {
+    CB::Song shortInfo = MakeSong(4, "ZQ-A10", "SHORT");
+    shortInfo.infoSize = 97;  // the data type at offset 97 is missing
+    CB::Card card;
+    card.songs = {MakeSong(1, "ZQ-A10", "FINE"), shortInfo};
+    Open(card);
+    EXPECT_FALSE(volume.LoadCard());
+    EXPECT_EQ(volume.lastResult, SongListReadError);
+    EXPECT_EQ(volume.songList, nullptr);
+}
+
+TEST_F(CardVolumeTest, LoadsSongsByNumber) {
+    CB::Song broken = MakeSong(2, "ZQ-A10", "NOEVENTS");
+    broken.writeEventTable = false;
+    CB::Card card;
+    card.songs = {MakeSong(1, "ZQ-A10", "ONE"), broken};
+    Open(card);
+    ASSERT_TRUE(volume.LoadCard());
+
+    ASSERT_TRUE(volume.LoadSong(1));
+    EXPECT_EQ(volume.lastResult, Ok);
+    ASSERT_NE(volume.song, nullptr);
+    EXPECT_EQ(volume.song->info.number, 1);
+
+    EXPECT_FALSE(volume.LoadSong(3));
+    EXPECT_EQ(volume.lastResult, InvalidSongNumber);
+    EXPECT_EQ(volume.song, nullptr);
+
+    EXPECT_FALSE(volume.LoadSong(2));
+    EXPECT_EQ(volume.lastResult, SongReadError);
+    EXPECT_EQ(volume.song, nullptr);
+}
+
+TEST_F(CardVolumeTest, WriteProtectedCardListsAndLoadsWithoutComplaint) {
+    ZQ_REQUIRE_PRIVATE_MOUNTS();
+    CB::Card card;
+    card.songs = {MakeSong(1, "ZQ-A10", "LOCKED")};
+    Open(card);
+    const zqtest::TreeSnapshot before = zqtest::SnapshotTree(dir.path());
+    const int result = zqtest::RunInMountNamespace([&] {
+        if (!zqtest::BindReadOnly(root())) return 10;
+        if (volume.Validate() != CardWriteError) return 11;
+        if (!volume.LoadCard() || volume.lastResult != Ok) return 12;
+        if (!volume.LoadSong(1) || volume.lastResult != Ok) return 13;
+        return 0;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(zqtest::SnapshotTree(dir.path()), before);
+}
+
+TEST_F(CardVolumeTest, FreeSpaceIsWhatTheUserMayWrite) {
+    uint64_t free = 0;
+    EXPECT_TRUE(CCardVolume::GetFreeSpace(root(), free));
+    EXPECT_GT(free, 0u);
+    EXPECT_FALSE(CCardVolume::GetFreeSpace((dir.path() / "missing" / "deeper").string(), free));
+}
+
+TEST_F(CardVolumeTest, FreeSpaceOfASmallVolume) {
+    ZQ_REQUIRE_PRIVATE_MOUNTS();
+    const int result = zqtest::RunInMountNamespace([&] {
+        if (!zqtest::MountTmpfs(root(), 1 << 20)) return 10;
+        uint64_t free = 0;
+        if (!CCardVolume::GetFreeSpace(root(), free)) return 11;
+        return free <= (1u << 20) && free > (1u << 19) ? 0 : 12;
+    });
+    EXPECT_EQ(result, 0);
+}
+
+}  // namespace
