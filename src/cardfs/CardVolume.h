@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cardfs/BlockRange.h"
+#include "wavefile/BlockRange.h"
 #include "cardfs/ResultCode.h"
 #include "cardfs/Song.h"
 #include "cardfs/SongList.h"

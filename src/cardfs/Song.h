@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cardfs/BlockRange.h"
+#include "wavefile/BlockRange.h"
 #include "cardfs/SongList.h"
 
 namespace ZQLib::ZQ {

@@ -8,6 +8,9 @@ namespace ZQLib::ZQ {
 struct CBlockRange {
     uint32_t first = 0;
     uint32_t last = 0;
+
+    uint32_t Length() const { return last > first ? last - first : 0; }
+    bool operator==(const CBlockRange&) const = default;
 };
 
 }  // namespace ZQLib::ZQ
