@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+
+#include "codec/BlockLayout.h"
+
+// The encoder's quick look at a block of 16 samples, and the choice of arrangement and
+// scale parameter that follows from it.
+namespace ZQLib::ZQ {
+
+// Magnitudes (v, or its complement when negative) ORed over both halves, so that
+// their highest set bit bounds the values each kind of field has to hold.
+struct CBlockAnalysis {
+    int32_t anchor = 0;           // sample 7
+    int32_t middle = 0;           // sample 3
+    int32_t quarter = 0;          // samples 1 and 5
+    int32_t middleResidual = 0;   // sample 3 against the average of its neighbours
+    int32_t quarterResidual = 0;  // samples 1 and 5 against theirs
+    int32_t fineResidual = 0;     // the even samples against theirs
+};
+
+// Half 0 is measured against `link`, half 1 against the input sample 7 of half 0.
+CBlockAnalysis analyseBlock(const int16_t* samples, int32_t link);
+
+struct CModeChoice {
+    EBlockLayout layout = EBlockLayout::ModeA;
+    int parameter = 13;
+};
+
+// Picks, of modes B to F, the one whose fields need the fewest bits (the earlier mode
+// on a tie), and the parameter p = highest set bit of its size - 1; p = 13 means the
+// samples are too wild for prediction and mode A stores them all directly.
+CModeChoice chooseMode(const CBlockAnalysis& analysis, int n);
+
+}  // namespace ZQLib::ZQ
