@@ -9,8 +9,11 @@
 #include "cardfs/ResultCode.h"
 #include "cardfs/Song.h"
 #include "cardfs/SongList.h"
+#include "wavefile/WaveFileInfo.h"
 
 namespace ZQLib::ZQ {
+
+class IProgressUI;
 
 // The one object through which a recorder card is reached: where the recorder's data
 // lies, whether it is the recorder's own and writable, the song list, the current song,
@@ -36,13 +39,35 @@ public:
     // Bytes the current user may still write on the volume holding `path`.
     static bool GetFreeSpace(const std::string& path, uint64_t& freeBytes);
 
+    // The conversions; they are defined with the track streams in src/convert.
+    //
+    // Export of one cell, or of two cells as a stereo pair (A left, B right), of the
+    // current song into `waveFile` (its name and type set by the caller). The range runs
+    // from the song's start to the end of the last played event of the cells. A failed
+    // export leaves no file; a cancelled one keeps a valid file of the frames written.
+    void PrepareExport(uint8_t cellA, uint8_t cellB, bool stereo);
+    bool Export(uint8_t cellA, uint8_t cellB, bool stereo);
+    // Bytes of the wave file the export of the current range would write.
+    uint64_t GetExportSize(EWaveFileType type, uint32_t channels) const;
+
+    // Import of the wave file into `selectedCells` as one new take from the song's start.
+    // A failed or cancelled import leaves the card and the song as they were.
+    bool LoadImportFile(const std::string& fileName);
+    void PrepareImport();
+    // Bytes the import adds to the take data file for the wave file's channels.
+    uint64_t GetImportSize() const;
+    bool Import();
+
+
     std::string drive;          // the card's root folder
     std::string dataDirectory;  // below the root: "Kyntel/Zq0"
     std::vector<uint8_t> selectedCells;
     std::unique_ptr<CSongList> songList;
     std::unique_ptr<CSong> song;
+    std::unique_ptr<CWaveFileInfo> waveFile;
     std::unique_ptr<CBlockRange> range;
     EResultCode lastResult = Ok;
+    IProgressUI* progress = nullptr;  // not owned; attached for one conversion
 
 private:
     bool Fail(EResultCode code) {

@@ -200,20 +200,40 @@ bool ReadSongList(const std::string& dataDirectoryPath, CSongList& list) {
     return true;
 }
 
-bool ClearSongInformationByte(const CSong& song) {
+namespace {
+
+// Opens the song-information file that an import writes, for update.
+bool OpenSongInformationForUpdate(const CSong& song, CBinaryFileStream& stream) {
     const char* fileName = SongInformationFileNameForWriting(song.info.model);
     if (*fileName == '\0') {
         return false;
     }
-    CBinaryFileStream stream(BigEndian);
     stream.Open(ResolveCardPath(song.FolderPath(), {fileName}), CBinaryFileStream::ModeUpdate);
-    if (!stream.IsOpen()) {
+    return stream.IsOpen();
+}
+
+}  // namespace
+
+bool WriteSongInformationByte(const CSong& song, uint8_t value) {
+    CBinaryFileStream stream(BigEndian);
+    if (!OpenSongInformationForUpdate(song, stream)) {
         return false;
     }
-    const uint8_t zero = 0;
-    stream.seekp(LayoutOf(song.info.model).clearedByte).WriteRaw(&zero, 1);
+    stream.seekp(LayoutOf(song.info.model).clearedByte).WriteRaw(&value, 1);
     const bool written = stream.good();
     return stream.Close() && written;
+}
+
+bool ClearSongInformationByte(const CSong& song) { return WriteSongInformationByte(song, 0); }
+
+bool ProbeSongInformationByte(const CSong& song, uint8_t& value) {
+    CBinaryFileStream stream(BigEndian);
+    if (!OpenSongInformationForUpdate(song, stream)) {
+        return false;
+    }
+    stream.seekg(LayoutOf(song.info.model).clearedByte).ReadRaw(&value, 1);
+    const bool read = stream.good();
+    return stream.Close() && read;
 }
 
 }  // namespace ZQLib::ZQ

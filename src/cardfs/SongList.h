@@ -65,6 +65,11 @@ bool ReadSongList(const std::string& dataDirectoryPath, CSongList& list);
 
 // Clears the byte of the song-information file that an import resets.
 bool ClearSongInformationByte(const CSong& song);
+// Reads that byte from the file an import writes, opened for writing: false when the
+// file is missing, write-protected or too short.
+bool ProbeSongInformationByte(const CSong& song, uint8_t& value);
+// Writes that byte (an import that fails later puts the old value back).
+bool WriteSongInformationByte(const CSong& song, uint8_t value);
 
 // Name of the song-information file written for a model ("SONGINFO.ZQ0" for the
 // four-track model, "SONGINF2.ZQ0" for the others); empty for an unknown model.

@@ -1,0 +1,99 @@
+#include "convert/TakeDataCursor.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "cardfs/TakeDataFile.h"
+
+namespace ZQLib::ZQ {
+
+CTakeDataCursor::CTakeDataCursor(uint32_t clusterSize, uint8_t blockWidth)
+    : clusterSize_(clusterSize),
+      payload_(TakeData::PayloadBytes(blockWidth)),
+      blockBytes_(static_cast<uint8_t>(TakeData::BlockBytes(blockWidth))),
+      buffer_(std::max<uint32_t>(clusterSize, TakeData::PayloadBytes(blockWidth)), 0) {}
+
+bool CTakeDataCursor::OpenForRead(CBinaryFileStream* stream, uint64_t firstCluster, uint64_t length,
+                                  uint64_t startBlock) {
+    stream_ = stream;
+    mode_ = ModeReading;
+    firstCluster_ = firstCluster;
+    const uint64_t byteStart = startBlock * blockBytes_;
+    dataEnd_ = byteStart + length;
+    clusterCount_ = (dataEnd_ + payload_ - 1) / payload_;
+    const uint64_t blocksPerCluster = payload_ / blockBytes_;
+    currentCluster_ = startBlock / blocksPerCluster;
+    offset_ = static_cast<uint32_t>((startBlock % blocksPerCluster) * blockBytes_);
+    return ReadCluster();
+}
+
+bool CTakeDataCursor::ReadCluster() {
+    const uint64_t remaining = dataEnd_ - std::min(dataEnd_, uint64_t{payload_} * currentCluster_);
+    const uint64_t bytes = std::min<uint64_t>(remaining, clusterSize_);
+    stream_->seekg(static_cast<std::streamoff>(ClusterOffset()));
+    stream_->ReadRaw(buffer_.data(), static_cast<std::streamsize>(bytes));
+    return stream_->good();
+}
+
+bool CTakeDataCursor::NextBlock(CChannelBlock& block) {
+    if (mode_ != ModeReading || dataEnd_ <= currentCluster_ * payload_ + offset_) {
+        return false;
+    }
+    std::memcpy(block.compressed.data(), buffer_.data() + offset_, blockBytes_);
+    offset_ += blockBytes_;
+    if (offset_ + blockBytes_ <= payload_) {
+        return true;
+    }
+    ++currentCluster_;
+    offset_ = 0;
+    if (currentCluster_ >= clusterCount_) {
+        return true;  // the take is done; the next call fails
+    }
+    return ReadCluster();
+}
+
+void CTakeDataCursor::OpenForWrite(CBinaryFileStream* stream, uint64_t firstCluster, uint64_t blockCount) {
+    stream_ = stream;
+    mode_ = ModeWriting;
+    firstCluster_ = firstCluster;
+    dataEnd_ = blockCount * blockBytes_;
+    clusterCount_ = (dataEnd_ + payload_ - 1) / payload_;
+    currentCluster_ = 0;
+    offset_ = 0;
+    std::fill(buffer_.begin(), buffer_.end(), 0);
+}
+
+bool CTakeDataCursor::WriteCluster() {
+    stream_->seekp(static_cast<std::streamoff>(ClusterOffset()));
+    stream_->WriteRaw(buffer_.data(), static_cast<std::streamsize>(clusterSize_));
+    ++currentCluster_;
+    offset_ = 0;
+    return stream_->good();
+}
+
+bool CTakeDataCursor::WriteBlock(const CChannelBlock& block) {
+    if (mode_ != ModeWriting || currentCluster_ * payload_ + offset_ >= dataEnd_) {
+        return false;
+    }
+    std::memcpy(buffer_.data() + offset_, block.compressed.data(), blockBytes_);
+    offset_ += blockBytes_;
+    if (offset_ + blockBytes_ <= payload_) {
+        return true;
+    }
+    if (currentCluster_ >= clusterCount_) {
+        return false;
+    }
+    return WriteCluster();
+}
+
+bool CTakeDataCursor::Finish() {
+    if (mode_ != ModeWriting) {
+        return false;
+    }
+    if (offset_ > 0 && !WriteCluster()) {
+        return false;
+    }
+    return stream_->good();
+}
+
+}  // namespace ZQLib::ZQ
