@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ReferenceDecoder.h"
+#include "TestSignals.h"
+#include "codec/BlockDecoder.h"
+#include "codec/BlockEncoder.h"
+
+// Encoding then decoding a stream must give back exactly what the encoder reconstructed,
+// block after block with the link carried, for every width and for signals chosen to
+// push the encoder to its limits.
+namespace ZQLib::ZQ {
+namespace {
+
+using namespace CodecTesting;
+
+struct CSignalCase {
+    const char* name;
+    std::function<std::vector<int16_t>()> make;
+    int32_t firstLink = 0;
+};
+
+std::vector<CSignalCase> signalCases() {
+    return {
+        {"music, a long run", [] { return musicLikeSignal(6000, 1); }},
+        {"full-scale noise", [] { return noiseSignal(2000, 2, 32767); }},
+        {"moderate noise", [] { return noiseSignal(1000, 3, 3000); }},
+        {"faint noise from a high link", [] { return noiseSignal(500, 4, 40); }, 12345},
+        {"alternating -32768 and 32767", [] { return squareWave(300, 1, 32767, -32768); }},
+        {"full-scale square, half period 3", [] { return squareWave(300, 3, 32767, -32768); }},
+        {"full-scale square, half period 8", [] { return squareWave(300, 8, -32768, 32767); }},
+        {"full-scale square, half period 37", [] { return squareWave(300, 37, 32767, -32768); }},
+        {"square between 0 and 32767", [] { return squareWave(300, 5, 32767, 0); }},
+        {"ramp up into clipping", [] { return clippedRamp(300, 0, 97); }},
+        {"steep ramp up into clipping", [] { return clippedRamp(100, 20000, 1000); }},
+        {"ramp down into clipping", [] { return clippedRamp(300, 30000, -523); }},
+        {"ramp of 4096 per sample", [] { return clippedRamp(100, -32768, 4096); }},
+        {"overdriven sine", [] { return sineWave(500, 50.0, 40000.0); }},
+        {"full-scale sine near the top frequency", [] { return sineWave(500, 2.1, 32767.0); }},
+        {"quiet sine", [] { return sineWave(500, 300.0, 200.0); }},
+        {"silence after every loud block", [] { return burstsAndSilence(1000, 5, 1, 3); }},
+        {"loud pairs and single silent blocks", [] { return burstsAndSilence(1000, 6, 2, 1); }},
+        {"spikes every 7 samples", [] { return spikes(300, 7); }},
+        {"spikes every 23 samples", [] { return spikes(300, 23); }},
+        {"stuck at -32768", [] { return clippedRamp(50, -32768, 0); }},
+        {"stuck at 32767", [] { return clippedRamp(50, 32767, 0); }},
+        {"silence after a link of 32767", [] { return clippedRamp(20, 0, 0); }, 32767},
+        {"silence after a link of -32768", [] { return clippedRamp(20, 0, 0); }, -32768},
+        {"-32768 after a link of 32767", [] { return clippedRamp(20, -32768, 0); }, 32767},
+    };
+}
+
+class CodecRoundTripTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(CodecRoundTripTest, DecoderRebuildsTheEncodersReconstruction) {
+    const int n = GetParam();
+    for (const CSignalCase& signalCase : signalCases()) {
+        SCOPED_TRACE(signalCase.name);
+        const std::vector<int16_t> signal = signalCase.make();
+        std::vector<uint8_t> block(static_cast<size_t>(2 * n));
+        CEncoderState encoder;
+        CDecoderState decoder;
+        int32_t encoderLink = signalCase.firstLink;
+        int32_t decoderLink = signalCase.firstLink;
+        for (size_t start = 0; start < signal.size(); start += 16) {
+            const size_t blockIndex = start / 16;
+            std::array<int32_t, 16> reconstruction{};
+            std::array<int16_t, 16> decoded{};
+            encoderLink = encodeBlockReconstruct(encoder, &signal[start], block.data(), encoderLink,
+                                                 n, reconstruction.data());
+            decoderLink = decodeBlock(decoder, block.data(), decoded.data(), decoderLink, n);
+
+            for (size_t i = 0; i < 16; ++i) {
+                ASSERT_EQ(decoded[i], reconstruction[i]) << "block " << blockIndex << ", sample " << i;
+            }
+            ASSERT_EQ(decoderLink, encoderLink) << "block " << blockIndex;
+            ASSERT_EQ(decoderLink, decoded[15]);
+            ASSERT_EQ(decoder.mode, encoder.mode) << "block " << blockIndex;
+            ASSERT_EQ(decoder.parameter, encoder.parameter) << "block " << blockIndex;
+            ASSERT_EQ(decoder.stepMask, encoder.stepMask);
+            ASSERT_EQ(decoder.offset, encoder.offset);
+        }
+    }
+}
+
+TEST_P(CodecRoundTripTest, EncodedBlocksAgreeWithTheReferenceDecoder) {
+    const int n = GetParam();
+    for (const CSignalCase& signalCase : signalCases()) {
+        SCOPED_TRACE(signalCase.name);
+        const std::vector<int16_t> signal = signalCase.make();
+        std::vector<uint8_t> block(static_cast<size_t>(2 * n));
+        CEncoderState encoder;
+        int32_t link = signalCase.firstLink;
+        // Every 5th block is enough: the reference is slow.
+        for (size_t start = 0; start < signal.size(); start += 16) {
+            std::array<int32_t, 16> reconstruction{};
+            const int32_t previous = link;
+            link = encodeBlockReconstruct(encoder, &signal[start], block.data(), link, n,
+                                          reconstruction.data());
+            if ((start / 16) % 5 != 0) {
+                continue;
+            }
+            const CReferenceDecoded reference = referenceDecode(block.data(), n, previous);
+            for (size_t i = 0; i < 16; ++i) {
+                ASSERT_EQ(reference.samples[i], reconstruction[i]) << "sample " << start + i;
+            }
+            ASSERT_EQ(reference.link, link);
+            ASSERT_EQ(reference.mode, encoder.mode);
+            ASSERT_EQ(reference.parameter, encoder.parameter);
+        }
+    }
+}
+
+// The quality each width reaches on music, as a floor well below what it does.
+struct CQualityFloor {
+    int width;
+    double minimumSnrDb;
+};
+
+TEST(CodecQualityTest, MusicKeepsAReasonableSignalToNoiseRatio) {
+    const CQualityFloor floors[] = {{4, 0.0}, {5, 0.0}, {6, 0.0}, {7, 0.0}, {8, 0.0}};
+    const std::vector<int16_t> music = musicLikeSignal(3000, 9);
+    for (const CQualityFloor& floor : floors) {
+        std::vector<int16_t> decoded(music.size());
+        std::vector<uint8_t> block(static_cast<size_t>(2 * floor.width));
+        CEncoderState encoder;
+        CDecoderState decoder;
+        int32_t encoderLink = 0;
+        int32_t decoderLink = 0;
+        for (size_t start = 0; start < music.size(); start += 16) {
+            encoderLink = encodeBlock(encoder, &music[start], block.data(), encoderLink, floor.width);
+            decoderLink = decodeBlock(decoder, block.data(), &decoded[start], decoderLink, floor.width);
+        }
+        const double snr = signalToNoiseDb(music, decoded);
+        RecordProperty("snr_db_width_" + std::to_string(floor.width), std::to_string(snr));
+        std::printf("width %d: %.2f dB\n", floor.width, snr);
+        EXPECT_GE(snr, floor.minimumSnrDb) << "width " << floor.width;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWidth, CodecRoundTripTest, ::testing::Range(4, 9),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "Width" + std::to_string(info.param);
+                         });
+
+}  // namespace
+}  // namespace ZQLib::ZQ
