@@ -1,5 +1,9 @@
 #include "support/Files.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -43,18 +47,45 @@ void Patch32(const fs::path& path, uint64_t offset, uint32_t value) {
                 static_cast<uint8_t>(value >> 24)});
 }
 
+namespace {
+
+// FNV-1a over the file's data, skipping holes of sparse files (they read as zeros, so
+// the length in the snapshot still tells a hole from no bytes at all).
+uint64_t HashFile(const fs::path& path) {
+    uint64_t hash = 1469598103934665603ull;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        throw std::runtime_error("cannot read " + path.string());
+    }
+    std::vector<uint8_t> buffer(1 << 16);
+    off_t at = 0;
+    while (true) {
+        const off_t data = ::lseek(fd, at, SEEK_DATA);
+        if (data < 0) break;
+        const off_t hole = ::lseek(fd, data, SEEK_HOLE);
+        for (off_t p = data; p < hole;) {
+            const ssize_t got = ::pread(fd, buffer.data(), std::min<off_t>(hole - p, static_cast<off_t>(buffer.size())), p);
+            if (got <= 0) break;
+            hash = (hash ^ static_cast<uint64_t>(p)) * 1099511628211ull;
+            for (ssize_t i = 0; i < got; ++i) {
+                hash = (hash ^ buffer[static_cast<size_t>(i)]) * 1099511628211ull;
+            }
+            p += got;
+        }
+        at = hole;
+    }
+    ::close(fd);
+    return hash;
+}
+
+}  // namespace
+
 TreeSnapshot SnapshotTree(const fs::path& root) {
     TreeSnapshot snapshot;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (!entry.is_regular_file()) {
-            continue;
+        if (entry.is_regular_file()) {
+            snapshot[fs::relative(entry.path(), root).string()] = {entry.file_size(), HashFile(entry.path())};
         }
-        const std::vector<uint8_t> bytes = ReadBytes(entry.path());
-        uint64_t hash = 1469598103934665603ull;  // FNV-1a
-        for (uint8_t b : bytes) {
-            hash = (hash ^ b) * 1099511628211ull;
-        }
-        snapshot[fs::relative(entry.path(), root).string()] = {bytes.size(), hash};
     }
     return snapshot;
 }
