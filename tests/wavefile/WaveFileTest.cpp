@@ -145,7 +145,8 @@ TEST_F(WaveFileTest, ExportedFilesReadBackSampleForSample) {
     const Case cases[] = {
         {EWaveFileType::Riff, 1, 44100}, {EWaveFileType::Riff, 2, 48000}, {EWaveFileType::Riff, 3, 32000},
         {EWaveFileType::Aiff, 1, 32000}, {EWaveFileType::Aiff, 2, 44100}, {EWaveFileType::Aiff, 5, 48000},
-        {EWaveFileType::Riff, 300, 8000},  // more channels than one buffer holds
+        {EWaveFileType::Riff, 300, 8000},   // a block spans more than one buffer
+        {EWaveFileType::Aiff, 4100, 8000},  // a frame spans more than one buffer
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << static_cast<int>(c.type) << " " << c.channels << "ch");
@@ -164,7 +165,7 @@ TEST_F(WaveFileTest, ExportedFilesReadBackSampleForSample) {
 
 TEST_F(WaveFileTest, ReadsThirdPartyLayoutsInBlocksAndShortLastBlocks) {
     for (EWaveFileType type : kBothTypes) {
-        for (size_t channels : {1u, 2u, 7u, 400u}) {
+        for (size_t channels : {1u, 2u, 7u, 400u, 4100u}) {
             SCOPED_TRACE(::testing::Message() << static_cast<int>(type) << " " << channels << "ch");
             const Channels signal = TestSignal(channels, 16 * 3 + 5, 9);
             WriteFile(file, WaveWithSamples(type, signal));
