@@ -116,14 +116,16 @@ TEST_P(CodecRoundTripTest, EncodedBlocksAgreeWithTheReferenceDecoder) {
     }
 }
 
-// The quality each width reaches on music, as a floor well below what it does.
+// The quality each width reaches on music, as a floor about 10 dB below what it does
+// (about 45 dB at width 4 and 6 dB more per bit): a wrong mode choice or step would
+// fall through it while the round trips still pass.
 struct CQualityFloor {
     int width;
     double minimumSnrDb;
 };
 
 TEST(CodecQualityTest, MusicKeepsAReasonableSignalToNoiseRatio) {
-    const CQualityFloor floors[] = {{4, 0.0}, {5, 0.0}, {6, 0.0}, {7, 0.0}, {8, 0.0}};
+    const CQualityFloor floors[] = {{4, 35.0}, {5, 41.0}, {6, 47.0}, {7, 53.0}, {8, 59.0}};
     const std::vector<int16_t> music = musicLikeSignal(3000, 9);
     for (const CQualityFloor& floor : floors) {
         std::vector<int16_t> decoded(music.size());
@@ -138,7 +140,6 @@ TEST(CodecQualityTest, MusicKeepsAReasonableSignalToNoiseRatio) {
         }
         const double snr = signalToNoiseDb(music, decoded);
         RecordProperty("snr_db_width_" + std::to_string(floor.width), std::to_string(snr));
-        std::printf("width %d: %.2f dB\n", floor.width, snr);
         EXPECT_GE(snr, floor.minimumSnrDb) << "width " << floor.width;
     }
 }

@@ -39,7 +39,9 @@ std::vector<int16_t> musicLikeSignal(size_t blocks, uint32_t seed) {
         value += 0.20 * std::sin(kTwoPi * root * 2.0 * t + 0.3);
         value += 0.12 * std::sin(kTwoPi * root * 1.5 * t + 1.1);  // the fifth
         value += 0.06 * std::sin(kTwoPi * root * 5.0 * t);
-        value += 0.03 * std::sin(kTwoPi * 3520.0 * t) * envelope;  // a bright overtone
+        value += 0.04 * std::sin(kTwoPi * root * 11.0 * t + 0.7);
+        value += 0.03 * std::sin(kTwoPi * 3520.0 * t) * envelope;  // bright overtones
+        value += 0.015 * std::sin(kTwoPi * 7040.0 * t + 2.0) * envelope;
         // A slow pad under the notes keeps the signal from falling silent.
         const double pad = 0.08 * std::sin(kTwoPi * 55.0 * t) * (0.6 + 0.4 * std::sin(kTwoPi * 0.3 * t));
         samples[i] = toSample(23000.0 * (value * envelope + pad) + noise(random));
