@@ -44,6 +44,9 @@ struct CFieldPlan {
         }
         return bits;
     }
+
+    // Header and fields together.
+    constexpr int bitCount() const { return position(0) + width[0]; }
 };
 
 constexpr CFieldPlan fieldPlan(EBlockLayout layout, int n) {
@@ -78,7 +81,7 @@ constexpr CFieldPlan fieldPlan(EBlockLayout layout, int n) {
 
 // Every arrangement fills its half-stream of 8n bits exactly.
 constexpr bool fillsHalfStream(EBlockLayout layout, int n) {
-    return fieldPlan(layout, n).position(-1) == 8 * n;
+    return fieldPlan(layout, n).bitCount() == 8 * n;
 }
 
 constexpr bool allLayoutsFillTheirHalfStreams() {

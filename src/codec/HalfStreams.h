@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+// The loops below run over compile-time counts and are unrolled, so that every shift
+// is a constant and the byte loads and stores merge.
+//
 // A block of 2n bytes holds two half-streams of n bytes each. Here each half is kept
 // as a 64-bit word with its first bit in bit 63 (unused low bits are zero).
 //
@@ -23,12 +26,14 @@ inline CHalfPair gather(const uint8_t* block) {
     };
     CHalfPair halves;
     if constexpr (N == 4) {
+#pragma GCC unroll 4
         for (int i = 0; i < 4; ++i) {
             halves.half0 |= byteAt(i, 56 - 8 * i);
             halves.half1 |= byteAt(4 + i, 56 - 8 * i);
         }
     } else {
         constexpr int kWordPairs = N / 2;
+#pragma GCC unroll 4
         for (int w = 0; w < kWordPairs; ++w) {
             const int shift = 48 - 16 * w;
             halves.half0 |= byteAt(4 * w, shift + 8) | byteAt(4 * w + 1, shift);
@@ -47,12 +52,14 @@ template <int N>
 inline void scatter(const CHalfPair& halves, uint8_t* block) {
     const auto byteOf = [](uint64_t half, int shift) { return static_cast<uint8_t>(half >> shift); };
     if constexpr (N == 4) {
+#pragma GCC unroll 4
         for (int i = 0; i < 4; ++i) {
             block[i] = byteOf(halves.half0, 56 - 8 * i);
             block[4 + i] = byteOf(halves.half1, 56 - 8 * i);
         }
     } else {
         constexpr int kWordPairs = N / 2;
+#pragma GCC unroll 4
         for (int w = 0; w < kWordPairs; ++w) {
             const int shift = 48 - 16 * w;
             block[4 * w] = byteOf(halves.half0, shift + 8);

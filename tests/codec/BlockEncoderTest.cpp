@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -183,6 +184,22 @@ TEST(BlockEncoderTest, ModeChoiceFollowsTheAnalysis) {
         for (int mode = 0; mode < 6; ++mode) {
             // Mode B is hardly ever the smallest, but it must turn up at every width.
             EXPECT_GT(modesSeen[mode], 0) << "mode " << static_cast<char>('A' + mode) << ", width " << n;
+        }
+    }
+}
+
+TEST(BlockEncoderTest, AnyLinkGivesASampleRangeLink) {
+    // A link no block returns is a caller's fault, but must not lead to undefined
+    // behaviour (checked under the sanitizers) nor to a link outside 16 bits.
+    const std::vector<int16_t> noise = CodecTesting::noiseSignal(64, 21, 32767);
+    const int32_t links[] = {INT32_MIN, INT32_MAX, -32769, 32768, -1000000, 1 << 30};
+    for (int n = 4; n <= 8; ++n) {
+        for (const int32_t link : links) {
+            for (size_t start = 0; start < noise.size(); start += 16) {
+                const CEncoded encoded = encode(&noise[start], n, link);
+                ASSERT_GE(encoded.link, -32768);
+                ASSERT_LE(encoded.link, 32767);
+            }
         }
     }
 }
