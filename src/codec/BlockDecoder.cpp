@@ -29,8 +29,9 @@ inline int32_t scaledField(uint64_t half, const CStepScale& coarse, const CStepS
     const auto leading = static_cast<int64_t>(half << kPosition);
     int shift = 64 - kWidth - scale.exponent;
     if constexpr (Layout == EBlockLayout::ModeG) {
-        // With p = -3 and n from 5 to 8 the fields of width n - 1 would need a shift by
-        // their whole width plus the word: they keep only their sign (0 or -1).
+        // Header 0xFD (p = -3) at n from 5 to 8 drops all n - 1 bits of the fields of
+        // that width (e = 1 - n): such a field keeps only its sign, 0 or -1, which is
+        // what a shift by 63 gives, where 64 would be undefined.
         shift = std::min(shift, 63);
     }
     return (static_cast<int32_t>(leading >> shift) & scale.mask) | scale.offset;
