@@ -6,8 +6,9 @@
 // deleted before it is written again, since overwriting an existing file makes some
 // file systems flush at close.
 //
-// *PageCache variants stop the clock before the file is closed (the library's Close
-// pushes the data to the device); *ToDevice variants include that push for both sides.
+// Rates are by wall-clock time. *PageCache variants stop the clock before the file is
+// closed (the library's Close pushes the data to the device); *ToDevice variants include
+// that push on both sides.
 
 #include <benchmark/benchmark.h>
 
@@ -269,14 +270,21 @@ void BM_PlainBlockSizedWrite(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSampleBytes));
 }
 
-BENCHMARK(BM_PlainBufferedRead)->Name("Read/PlainBulk")->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_PlainBlockSizedRead)->Name("Read/PlainBlockSized")->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ReadSamples)->Name("Read/ReadSamples")->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_PlainBufferedWrite<false>)->Name("WritePageCache/PlainBulk")->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_PlainBlockSizedWrite)->Name("WritePageCache/PlainBlockSized")->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_WriteSamples<false>)->Name("WritePageCache/WriteSamples")->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_PlainBufferedWrite<true>)->Name("WriteToDevice/PlainBulk")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_WriteSamples<true>)->Name("WriteToDevice/WriteSamples")->Unit(benchmark::kMillisecond)->Iterations(3);
+void ReadBenchmark(benchmark::internal::Benchmark* benchmark) {
+    benchmark->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+}
+void WriteBenchmark(benchmark::internal::Benchmark* benchmark) {
+    benchmark->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+}
+
+BENCHMARK(BM_PlainBufferedRead)->Name("Read/PlainBulk")->Apply(ReadBenchmark);
+BENCHMARK(BM_PlainBlockSizedRead)->Name("Read/PlainBlockSized")->Apply(ReadBenchmark);
+BENCHMARK(BM_ReadSamples)->Name("Read/ReadSamples")->Apply(ReadBenchmark);
+BENCHMARK(BM_PlainBufferedWrite<false>)->Name("WritePageCache/PlainBulk")->Apply(WriteBenchmark);
+BENCHMARK(BM_PlainBlockSizedWrite)->Name("WritePageCache/PlainBlockSized")->Apply(WriteBenchmark);
+BENCHMARK(BM_WriteSamples<false>)->Name("WritePageCache/WriteSamples")->Apply(WriteBenchmark);
+BENCHMARK(BM_PlainBufferedWrite<true>)->Name("WriteToDevice/PlainBulk")->Apply(WriteBenchmark);
+BENCHMARK(BM_WriteSamples<true>)->Name("WriteToDevice/WriteSamples")->Apply(WriteBenchmark);
 
 }  // namespace
 
