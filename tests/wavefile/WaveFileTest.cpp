@@ -136,6 +136,37 @@ TEST_F(WaveFileTest, WritesTheAiffHeaderByteForByte) {
     EXPECT_EQ(header, expected);
 }
 
+TEST_F(WaveFileTest, AiffHeaderStoresTheRateAsExtended) {
+    struct Case {
+        uint32_t rate;
+        Bytes stored;
+    };
+    const Case cases[] = {
+        {44100, {0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0}},
+        {48000, {0x40, 0x0E, 0xBB, 0x80, 0, 0, 0, 0, 0, 0}},
+        {32000, {0x40, 0x0D, 0xFA, 0x00, 0, 0, 0, 0, 0, 0}},
+        {0, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        WriteFile(file, Bytes(54 + 32, 0));
+        std::unique_ptr<IWaveFile> wave = CreateWaveFile(EWaveFileType::Aiff);
+        ASSERT_TRUE(wave->Open(file.string(), CBinaryFileStream::ModeUpdate));
+        CWaveFileInfo info(file.string(), EWaveFileType::Aiff);
+        info.channels = 1;
+        info.sampleRate = c.rate;
+        info.frameCount = 16;
+        ASSERT_TRUE(wave->WriteHeader(&info));
+        ASSERT_TRUE(wave->Close());
+        const Bytes bytes = ReadFile(file);
+        EXPECT_EQ(Bytes(bytes.begin() + 28, bytes.begin() + 38), c.stored);
+        CWaveFileInfo loaded(file.string());
+        ASSERT_TRUE(loaded.Load());
+        EXPECT_EQ(loaded.sampleRate, c.rate);
+        EXPECT_EQ(loaded.frameCount, 16u);
+    }
+}
+
 TEST_F(WaveFileTest, ExportedFilesReadBackSampleForSample) {
     struct Case {
         EWaveFileType type;
