@@ -35,21 +35,22 @@ bool CTakeDataCursor::ReadCluster() {
     return stream_->good();
 }
 
-bool CTakeDataCursor::NextBlock(CChannelBlock& block) {
+const uint8_t* CTakeDataCursor::NextBlock() {
     if (mode_ != ModeReading || dataEnd_ <= currentCluster_ * payload_ + offset_) {
-        return false;
+        return nullptr;
     }
-    std::memcpy(block.compressed.data(), buffer_.data() + offset_, blockBytes_);
+    if (offset_ + blockBytes_ > payload_) {
+        // The cluster is used up: read the next one when its first block is wanted, so
+        // the block handed out last stays valid until now.
+        ++currentCluster_;
+        offset_ = 0;
+        if (dataEnd_ <= currentCluster_ * payload_ || !ReadCluster()) {
+            return nullptr;
+        }
+    }
+    const uint8_t* block = buffer_.data() + offset_;
     offset_ += blockBytes_;
-    if (offset_ + blockBytes_ <= payload_) {
-        return true;
-    }
-    ++currentCluster_;
-    offset_ = 0;
-    if (currentCluster_ >= clusterCount_) {
-        return true;  // the take is done; the next call fails
-    }
-    return ReadCluster();
+    return block;
 }
 
 void CTakeDataCursor::OpenForWrite(CBinaryFileStream* stream, uint64_t firstCluster, uint64_t blockCount) {

@@ -22,8 +22,9 @@ public:
     // Reading: `length` bytes of blocks from block `startBlock` of the take that begins
     // at `firstCluster`. Reads the first cluster; false when that read fails.
     bool OpenForRead(CBinaryFileStream* stream, uint64_t firstCluster, uint64_t length, uint64_t startBlock);
-    // Copies the next block into the channel block's compressed bytes.
-    bool NextBlock(CChannelBlock& block);
+    // The next block's compressed bytes, valid until the next call; null when the take
+    // is done or its data cannot be read. The bytes are decoded where they lie.
+    const uint8_t* NextBlock();
 
     // Writing: a run of `blockCount` blocks from `firstCluster` on (the run is reserved).
     void OpenForWrite(CBinaryFileStream* stream, uint64_t firstCluster, uint64_t blockCount);

@@ -46,10 +46,11 @@ bool CTrackReader::ReadBlock(CChannelBlock& block) {
         ++position_;
         return true;
     }
-    if (!cursor_.NextBlock(block)) {
+    const uint8_t* compressed = cursor_.NextBlock();
+    if (compressed == nullptr) {
         return false;
     }
-    block.link = decodeBlock(block.decoder, block.compressed.data(), block.samples.data(), block.link, width_);
+    block.link = decodeBlock(block.decoder, compressed, block.samples.data(), block.link, width_);
     ApplyFade(block);
     ++position_;
     return true;

@@ -102,16 +102,31 @@ CBinaryFileStream& CBinaryFileStream::Write(const void* data, int32_t size) {
     return *this;
 }
 
+// Raw transfers go straight to the stream buffer: they are the block-wise hot path of
+// every conversion, and the buffer's own calls spare the per-call stream bookkeeping.
+// A short transfer sets the same sticky state bits the stream's read and write would.
 CBinaryFileStream& CBinaryFileStream::ReadRaw(void* data, std::streamsize size) {
-    if (size > 0) {
-        file_.read(static_cast<char*>(data), size);
+    if (size <= 0) {
+        return *this;
+    }
+    if (file_.fail()) {
+        return *this;
+    }
+    if (file_.rdbuf()->sgetn(static_cast<char*>(data), size) != size) {
+        file_.setstate(std::ios_base::failbit | std::ios_base::eofbit);
     }
     return *this;
 }
 
 CBinaryFileStream& CBinaryFileStream::WriteRaw(const void* data, std::streamsize size) {
-    if (size > 0) {
-        file_.write(static_cast<const char*>(data), size);
+    if (size <= 0) {
+        return *this;
+    }
+    if (file_.fail()) {
+        return *this;
+    }
+    if (file_.rdbuf()->sputn(static_cast<const char*>(data), size) != size) {
+        file_.setstate(std::ios_base::badbit);
     }
     return *this;
 }
