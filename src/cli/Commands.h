@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ZQCard {
+
+// The commands of zqcard, apart from their argument parsing. Each returns the
+// program's exit status and has printed its messages itself.
+
+struct SongsOptions {
+    std::string card;
+    bool json = false;
+};
+int RunSongs(const SongsOptions& options);
+
+struct ShowOptions {
+    std::string card;
+    std::string song;
+    bool json = false;
+};
+int RunShow(const ShowOptions& options);
+
+struct ExportOptions {
+    std::string card;
+    std::string song;
+    std::vector<std::string> cells;  // "T/V", "T-U/V", or the single word "all"
+    std::string output;
+    bool force = false;
+    bool quiet = false;
+};
+int RunExport(const ExportOptions& options);
+
+struct ImportOptions {
+    std::string card;
+    std::string song;
+    std::string file;
+    std::string cell;
+    bool quiet = false;
+};
+int RunImport(const ImportOptions& options);
+
+struct DemoOptions {
+    std::string folder;
+    bool force = false;
+};
+int RunDemo(const DemoOptions& options);
+
+}  // namespace ZQCard

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+#include "cardfs/ResultCode.h"
+
+namespace ZQCard {
+
+inline constexpr const char* kProgramName = "zqcard";
+
+// Exit statuses besides the result codes 1 to 20 of a failed card operation.
+enum ExitStatus : int {
+    ExitSuccess = 0,
+    ExitUsage = 64,  // bad arguments, and outputs that would be overwritten
+};
+
+// Prints "zqcard: " and `text` as one line on stderr.
+void PrintMessage(const std::string& text);
+
+// Prints the message of a failed operation's result code; returns the code as the exit
+// status (a code without a message, which no failure stores, still fails with 1).
+int ReportResult(ZQLib::ZQ::EResultCode code);
+
+// Prints `text` and a pointer to the help; returns ExitUsage.
+int ReportUsageError(const std::string& text);
+
+}  // namespace ZQCard

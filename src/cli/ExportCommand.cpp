@@ -1,0 +1,154 @@
+// zqcard export: cells and stereo pairs of a song into wave files, one file each.
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cardfs/ModelTable.h"
+#include "cli/CardSession.h"
+#include "cli/Commands.h"
+#include "cli/Diagnostics.h"
+#include "cli/Interrupt.h"
+#include "cli/TerminalProgress.h"
+#include "convert/ExportFileName.h"
+
+namespace ZQCard {
+
+using namespace ZQLib::ZQ;
+
+namespace {
+
+struct CExportJob {
+    CCellArgument cell;
+    std::string path;
+};
+
+std::string FileNameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+bool Exists(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found;
+}
+
+// The cells as given, each once, in the order first given; "all" is handled apart.
+std::optional<std::vector<CCellArgument>> ParseCells(const std::vector<std::string>& texts, int& status) {
+    std::vector<CCellArgument> cells;
+    for (const std::string& text : texts) {
+        std::string problem;
+        const std::optional<CCellArgument> cell = ParseCellArgument(text, &problem);
+        if (!cell) {
+            status = ReportUsageError(problem);
+            return std::nullopt;
+        }
+        if (std::find(cells.begin(), cells.end(), *cell) == cells.end()) {
+            cells.push_back(*cell);
+        }
+    }
+    return cells;
+}
+
+// Every recorded cell of the loaded song, on its own, track by track.
+std::vector<CCellArgument> RecordedCells(const CCardSession& session) {
+    std::vector<CCellArgument> cells;
+    const CSong& song = *session.volume.song;
+    for (int track = 0; track < session.TrackCount(); ++track) {
+        for (int vtrack = 0; vtrack < kVtracksPerTrack; ++vtrack) {
+            CCellArgument cell{track, vtrack, false};
+            if (session.HasCell(cell) && song.occupied[cell.Cell()] != 0) {
+                cells.push_back(cell);
+            }
+        }
+    }
+    return cells;
+}
+
+}  // namespace
+
+int RunExport(const ExportOptions& options) {
+    const std::optional<EWaveFileType> type = WaveTypeOfOutputName(options.output);
+    if (!type) {
+        return ReportUsageError("output '" + options.output + "' must end in .wav (RIFF WAVE), .aif or .aiff (AIFF)");
+    }
+    const bool all = std::find(options.cells.begin(), options.cells.end(), "all") != options.cells.end();
+    if (all && options.cells.size() > 1) {
+        return ReportUsageError("'all' takes no further cells");
+    }
+    std::vector<CCellArgument> cells;
+    if (!all) {
+        int status = ExitSuccess;
+        std::optional<std::vector<CCellArgument>> parsed = ParseCells(options.cells, status);
+        if (!parsed) {
+            return status;
+        }
+        cells = std::move(*parsed);
+    }
+
+    CCardSession session;
+    if (const int status = session.OpenSong(options.card, options.song); status != ExitSuccess) {
+        return status;
+    }
+    if (all) {
+        cells = RecordedCells(session);
+        if (cells.empty()) {
+            PrintMessage("the song has no recorded cell; nothing written");
+        }
+    }
+    for (const CCellArgument& cell : cells) {
+        if (!session.HasCell(cell)) {
+            return ReportUsageError("cell " + cell.Text() + " is beyond the song's " +
+                                    std::to_string(session.TrackCount()) + " tracks");
+        }
+    }
+
+    std::vector<CExportJob> jobs;
+    bool anyExists = false;
+    for (const CCellArgument& cell : cells) {
+        CExportJob job{cell, BuildExportFileName(options.output, cell.vtrack, cell.track, cell.paired)};
+        if (!options.force && Exists(job.path)) {
+            PrintMessage(job.path + " already exists.");
+            anyExists = true;
+        }
+        jobs.push_back(std::move(job));
+    }
+    if (anyExists) {
+        PrintMessage("nothing written; --force overwrites");
+        return ExitUsage;
+    }
+
+    CCardVolume& volume = session.volume;
+    const uint32_t rate = SampleRate(volume.song->info);
+    const bool showProgress = !options.quiet && CTerminalProgress::StderrIsTerminal();
+    for (const CExportJob& job : jobs) {
+        if (InterruptRequested()) {
+            PrintMessage("interrupted");
+            return InterruptExitStatus();
+        }
+        const uint8_t a = job.cell.Cell();
+        const uint8_t b = job.cell.PartnerCell();
+        const bool stereo = job.cell.paired;
+        volume.selectedCells = stereo ? std::vector<uint8_t>{a, b} : std::vector<uint8_t>{a};
+        volume.PrepareExport(a, b, stereo);
+        volume.waveFile = std::make_unique<CWaveFileInfo>(job.path, *type);
+        CTerminalProgress progress(rate, showProgress);
+        progress.SetTitle(FileNameOf(job.path) + " exporting...");
+        volume.progress = &progress;
+        const bool exported = volume.Export(a, b, stereo);
+        volume.progress = nullptr;
+        progress.Finish();
+        if (!exported) {
+            return ReportResult(volume.lastResult);
+        }
+        std::printf("%s\n", job.path.c_str());
+        if (progress.WasCancelled()) {
+            PrintMessage("interrupted; " + job.path + " holds the part exported so far");
+            return InterruptExitStatus();
+        }
+    }
+    return ExitSuccess;
+}
+
+}  // namespace ZQCard

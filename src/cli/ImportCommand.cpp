@@ -1,0 +1,60 @@
+// zqcard import: one wave file into a cell or a stereo pair of a song, as a new take.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/CardSession.h"
+#include "cli/Commands.h"
+#include "cli/Diagnostics.h"
+#include "cli/Interrupt.h"
+#include "cli/TerminalProgress.h"
+
+namespace ZQCard {
+
+using namespace ZQLib::ZQ;
+
+int RunImport(const ImportOptions& options) {
+    std::string problem;
+    const std::optional<CCellArgument> cell = ParseCellArgument(options.cell, &problem);
+    if (!cell) {
+        return ReportUsageError(problem);
+    }
+    CCardSession session;
+    if (const int status = session.OpenSong(options.card, options.song); status != ExitSuccess) {
+        return status;
+    }
+    if (!session.HasCell(*cell)) {
+        return ReportUsageError("cell " + cell->Text() + " is beyond the song's " +
+                                std::to_string(session.TrackCount()) + " tracks");
+    }
+
+    CCardVolume& volume = session.volume;
+    if (!volume.LoadImportFile(options.file)) {
+        return ReportResult(volume.lastResult);
+    }
+    volume.PrepareImport();
+    // The target cells ascending: the pair's odd-numbered track gets the left channel.
+    volume.selectedCells = cell->paired ? std::vector<uint8_t>{cell->Cell(), cell->PartnerCell()}
+                                        : std::vector<uint8_t>{cell->Cell()};
+    if (InterruptRequested()) {
+        PrintMessage("interrupted; the card is unchanged");
+        return InterruptExitStatus();
+    }
+    CTerminalProgress progress(SampleRate(volume.song->info), !options.quiet && CTerminalProgress::StderrIsTerminal());
+    progress.SetTitle("Importing...");
+    volume.progress = &progress;
+    const bool imported = volume.Import();
+    volume.progress = nullptr;
+    progress.Finish();
+    if (!imported) {
+        return ReportResult(volume.lastResult);
+    }
+    if (progress.WasCancelled()) {
+        PrintMessage("interrupted; the card is unchanged");
+        return InterruptExitStatus();
+    }
+    return ExitSuccess;
+}
+
+}  // namespace ZQCard
