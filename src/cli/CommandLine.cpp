@@ -2,8 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
 #include <functional>
-#include <iostream>
 
 #include "cli/Commands.h"
 #include "cli/Diagnostics.h"
@@ -17,7 +17,8 @@ namespace ZQCard {
 namespace {
 
 constexpr const char* kCellHelp =
-    "a cell TRACK/VTRACK (3/2: track 3, V-track 2) or a stereo pair ODD-EVEN/VTRACK (3-4/2)";
+    "A cell is TRACK/VTRACK, both from 1 to 8 (3/2: track 3, V-track 2); a stereo pair is\n"
+    "ODD-EVEN/VTRACK, an odd track and the next one (3-4/2).";
 
 constexpr const char* kExitStatusHelp =
     "Exit status: 0 success; 1 to 20 the result code of a failed card operation or\n"
@@ -38,6 +39,7 @@ void StyleHelp(CLI::App& app) {
     auto formatter = std::make_shared<CLI::Formatter>();
     formatter->label("REQUIRED", "");
     formatter->label("Positionals", "Arguments");
+    formatter->label("SUBCOMMAND", "COMMAND");
     formatter->column_width(24);
     app.formatter(formatter);
 }
@@ -51,12 +53,11 @@ int RunCommandLine(int argc, char** argv) {
     StyleHelp(app);
     app.set_version_flag("--version", ZQ_VERSION);
     app.require_subcommand(1);
-    app.footer(std::string("Run 'zqcard COMMAND --help' for a command's arguments.\n\n") + kExitStatusHelp);
-
     std::function<int()> run;
 
     SongsOptions songs;
     CLI::App* songsCommand = app.add_subcommand("songs", "List the songs of a card, one line each");
+    songsCommand->group("Commands");
     AddCard(*songsCommand, songs.card);
     songsCommand->add_flag("--json", songs.json, "print one JSON document instead");
     songsCommand->footer("Each line: number, name, product, sample rate and data type.");
@@ -64,46 +65,55 @@ int RunCommandLine(int argc, char** argv) {
 
     ShowOptions show;
     CLI::App* showCommand = app.add_subcommand("show", "Show a song and the map of its recorded cells");
+    showCommand->group("Commands");
     AddCard(*showCommand, show.card);
     AddSong(*showCommand, show.song);
     showCommand->add_flag("--json", show.json, "print one JSON document instead");
+    showCommand->footer("The map has V-tracks as rows and tracks as columns. Each recorded cell is listed\n"
+                        "with its number of take events and its extent in seconds.");
     showCommand->callback([&] { run = [&] { return RunShow(show); }; });
 
     ExportOptions exporting;
     CLI::App* exportCommand = app.add_subcommand("export", "Export cells or stereo pairs to wave files");
+    exportCommand->group("Commands");
     AddCard(*exportCommand, exporting.card);
     AddSong(*exportCommand, exporting.song);
-    exportCommand->add_option("CELL", exporting.cells, std::string(kCellHelp) + ", or 'all' for every recorded cell")
+    exportCommand->add_option("CELL", exporting.cells, "cells and stereo pairs, or 'all' for every recorded cell")
         ->required()
         ->type_name("");
     exportCommand
-        ->add_option("-o,--output", exporting.output,
-                     "output name; .wav writes RIFF WAVE, .aif or .aiff AIFF; each cell's file gets "
-                     "_TT_VV (a pair _TTUU_VV) before the extension")
+        ->add_option("-o,--output", exporting.output, "output name: .wav for RIFF WAVE, .aif or .aiff for AIFF")
         ->required()
         ->type_name("FILE");
     exportCommand->add_flag("-f,--force", exporting.force, "overwrite existing output files");
     exportCommand->add_flag("-q,--quiet", exporting.quiet, "show no progress bar");
     exportCommand->footer(
-        "Every file runs from the start of the song to the end of the cell's last take event;\n"
-        "a pair gives a stereo file, the odd track on the left. Without --force nothing is\n"
-        "written when any output file exists. The names of the files written are printed.\n"
-        "Ctrl-C stops and keeps a valid file of what was exported so far.\n\n"
+        std::string(kCellHelp) +
+        "\n\nEach cell or pair gets its own file, named from FILE with _TT_VV (a pair _TTUU_VV)\n"
+        "before the extension. A file runs from the start of the song to the end of the\n"
+        "cell's last take event; a pair gives a stereo file, the odd track on the left.\n"
+        "Without --force nothing is written when any output file exists. The names of the\n"
+        "files written are printed. Ctrl-C stops and keeps a valid file of what was exported\n"
+        "so far.\n\n"
         "Example: zqcard export /media/card 1 3/2 5-6/1 -o take.wav\n"
         "         writes take_03_02.wav and take_0506_01.wav");
     exportCommand->callback([&] { run = [&] { return RunExport(exporting); }; });
 
     ImportOptions importing;
     CLI::App* importCommand = app.add_subcommand("import", "Import a wave file into a cell or a stereo pair");
+    importCommand->group("Commands");
     AddCard(*importCommand, importing.card);
     AddSong(*importCommand, importing.song);
     importCommand->add_option("FILE", importing.file, "16-bit RIFF WAVE or AIFF file at the song's sample rate")
         ->required()
         ->type_name("");
-    importCommand->add_option("CELL", importing.cell, kCellHelp)->required()->type_name("");
+    importCommand->add_option("CELL", importing.cell, "the cell or stereo pair that takes the file")
+        ->required()
+        ->type_name("");
     importCommand->add_flag("-q,--quiet", importing.quiet, "show no progress bar");
     importCommand->footer(
-        "The file becomes a new take from the start of the song and replaces what the cells\n"
+        std::string(kCellHelp) +
+        "\n\nThe file becomes a new take from the start of the song and replaces what the cells\n"
         "held. A stereo file into a pair gives its left channel to the odd track; a mono file\n"
         "fills both; a stereo file into one cell gives it the left channel. The file must be\n"
         "at least one second long. On any failure, and on Ctrl-C, the card stays as it was.");
@@ -111,10 +121,17 @@ int RunCommandLine(int argc, char** argv) {
 
     DemoOptions demo;
     CLI::App* demoCommand = app.add_subcommand("demo", "Write a demo card with a few songs into a folder");
+    demoCommand->group("Commands");
     demoCommand->add_option("DIR", demo.folder, "folder for the card; made when missing")->required()->type_name("");
     demoCommand->add_flag("-f,--force", demo.force,
                           "write into a folder that is not empty, replacing its \"Kyntel\" folder");
+    demoCommand->footer("Four songs of made-up music on a four-track and on eight-track models, at 44.1\n"
+                        "and 48 kHz, in all four data types, with several recorded cells, events with gaps\n"
+                        "and a stereo pair.");
     demoCommand->callback([&] { run = [&] { return RunDemo(demo); }; });
+
+    // Set last: commands made before would inherit it.
+    app.footer(std::string("Run 'zqcard COMMAND --help' for a command's arguments.\n\n") + kExitStatusHelp);
 
     try {
         app.parse(argc, argv);
@@ -122,10 +139,12 @@ int RunCommandLine(int argc, char** argv) {
         return app.exit(help);
     } catch (const CLI::CallForAllHelp& help) {
         return app.exit(help);
-    } catch (const CLI::CallForVersion& version) {
-        return app.exit(version);
+    } catch (const CLI::CallForVersion&) {
+        std::printf("%s %s\n", kProgramName, ZQ_VERSION);
+        return ExitSuccess;
     } catch (const CLI::ParseError& error) {
-        return ReportUsageError(error.what());
+        const std::vector<CLI::App*> chosen = app.get_subcommands();
+        return ReportUsageError(error.what(), chosen.size() == 1 ? chosen.front()->get_name() : std::string());
     }
     return run ? run() : ExitUsage;
 }

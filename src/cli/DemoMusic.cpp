@@ -52,30 +52,51 @@ public:
           samples_(size_t{groove.Blocks(groove.bars * 4.0)} * kFramesPerBlock, 0.0f) {}
 
     // Adds a note of `beats` beats from beat `at`, with a short release at its end.
+    // The fundamental turns as a phasor and the harmonics follow from it by the
+    // Chebyshev recurrence, so a sample costs no trigonometry; the vibrato retunes the
+    // phasor every few samples.
     void AddNote(double at, double beats, double midiNote, double level, const CTimbre& timbre) {
+        constexpr size_t kRetune = 32;
         const double rate = groove_.sampleRate;
         const size_t first = Frame(at);
         const size_t last = std::min(Frame(at + beats), samples_.size());
         const double release = 0.01 * rate;
+        const double attackStep = 1.0 / (timbre.attack * rate);
+        const double decayFactor = std::exp(-timbre.decay / rate);
         const double frequency = NoteFrequency(midiNote);
-        double phase = 0.0;
+        double cosine = 1.0;
+        double sine = 0.0;
+        double stepCosine = 1.0;
+        double stepSine = 0.0;
+        double attack = 0.0;
+        double decay = 1.0;
         for (size_t i = first; i < last; ++i) {
-            const double t = double(i - first) / rate;
-            const double bend = timbre.vibrato != 0.0
-                                    ? std::pow(2.0, timbre.vibrato * std::sin(kTwoPi * 5.5 * t) / 12.0)
-                                    : 1.0;
-            phase += kTwoPi * frequency * bend / rate;
-            double value = 0.0;
-            int harmonic = 1;
-            for (double amount : timbre.harmonics) {
-                if (amount != 0.0) {
-                    value += amount * std::sin(phase * harmonic);
-                }
-                ++harmonic;
+            if ((i - first) % kRetune == 0) {
+                const double t = double(i - first) / rate;
+                const double bend = std::exp2(timbre.vibrato * std::sin(kTwoPi * 5.5 * t) / 12.0);
+                const double step = kTwoPi * frequency * bend / rate;
+                stepCosine = std::cos(step);
+                stepSine = std::sin(step);
+                const double length = std::hypot(cosine, sine);  // keeps rounding from growing
+                cosine /= length;
+                sine /= length;
             }
-            double envelope = std::min(1.0, t / timbre.attack) * std::exp(-timbre.decay * t);
-            envelope *= std::min(1.0, double(last - i) / release);
+            double value = 0.0;
+            double previous = 0.0;  // sin(0 * phase)
+            double current = sine;  // sin(1 * phase)
+            for (double amount : timbre.harmonics) {
+                value += amount * current;
+                const double next = 2.0 * cosine * current - previous;
+                previous = current;
+                current = next;
+            }
+            const double envelope = std::min(1.0, attack) * decay * std::min(1.0, double(last - i) / release);
             samples_[i] += static_cast<float>(level * envelope * value);
+            attack += attackStep;
+            decay *= decayFactor;
+            const double turned = cosine * stepCosine - sine * stepSine;
+            sine = sine * stepCosine + cosine * stepSine;
+            cosine = turned;
         }
     }
 

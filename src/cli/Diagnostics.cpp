@@ -18,9 +18,10 @@ int ReportResult(ZQLib::ZQ::EResultCode code) {
     return code;
 }
 
-int ReportUsageError(const std::string& text) {
+int ReportUsageError(const std::string& text, const std::string& command) {
     PrintMessage(text);
-    std::fprintf(stderr, "Try '%s --help' for more information.\n", kProgramName);
+    const std::string help = command.empty() ? std::string(kProgramName) : std::string(kProgramName) + " " + command;
+    std::fprintf(stderr, "Try '%s --help' for more information.\n", help.c_str());
     return ExitUsage;
 }
 

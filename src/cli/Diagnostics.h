@@ -21,7 +21,8 @@ void PrintMessage(const std::string& text);
 // status (a code without a message, which no failure stores, still fails with 1).
 int ReportResult(ZQLib::ZQ::EResultCode code);
 
-// Prints `text` and a pointer to the help; returns ExitUsage.
-int ReportUsageError(const std::string& text);
+// Prints `text` and a pointer to the help of `command` (of the program when empty);
+// returns ExitUsage.
+int ReportUsageError(const std::string& text, const std::string& command = {});
 
 }  // namespace ZQCard
