@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include "ui/logic/IMessageSink.h"
+
+namespace ZQWC {
+
+// Shows messages as warning boxes with one OK button, captioned with the program's name.
+class CMessageBoxSink : public IMessageSink {
+public:
+    explicit CMessageBoxSink(QString caption) : caption_(std::move(caption)) {}
+
+    void SetParent(QWidget* parent) { parent_ = parent; }
+    void ShowWarning(const std::string& text) override;
+
+private:
+    QString caption_;
+    QPointer<QWidget> parent_;
+};
+
+}  // namespace ZQWC

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+
+namespace ZQWC {
+
+// The program's settings file: an initialisation file of sections with key = value
+// lines. A missing file or key gives the defaults; the file is made on first write.
+class CProgramSettings {
+public:
+    explicit CProgramSettings(const QString& filePath);
+
+    QString FilePath() const { return settings_.fileName(); }
+
+    // The root folder of the drive or card folder chosen last; empty when none.
+    QString LastDrive() const;
+    void SetLastDrive(const QString& root);
+
+    // The card folders the user added to the drive selector.
+    QStringList CardFolders() const;
+    void SetCardFolders(const QStringList& folders);
+
+    // Writes pending changes to the file.
+    void Sync() { settings_.sync(); }
+
+    QSettings& Settings() { return settings_; }
+
+private:
+    mutable QSettings settings_;
+};
+
+}  // namespace ZQWC

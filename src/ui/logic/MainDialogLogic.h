@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cardfs/CardVolume.h"
+#include "ui/logic/CellGrid.h"
+#include "ui/logic/IMatrixView.h"
+#include "ui/logic/SongEntry.h"
+#include "ui/logic/StereoLinkRules.h"
+#include "ui/logic/TrackMatrixModel.h"
+
+namespace ZQWC {
+
+class IMessageSink;
+
+// What the main dialog shows besides the cells.
+struct CMainDialogControls {
+    bool songSelectorEnabled = false;
+    std::vector<CSongEntry> songEntries;
+    std::optional<uint16_t> selectedSong;  // none: no entry selected
+    bool songInformationEnabled = false;
+    std::string product;
+    std::string dataType;
+    bool goEnabled = false;
+    bool exportAllEnabled = true;
+    CLinkStates linkEnabled{};
+};
+
+// The main dialog's view: told when what it shows has changed.
+class IMainDialogView : public IMatrixView {
+public:
+    // The song selector's entries, selection or enabled state.
+    virtual void SongListChanged() = 0;
+    // The song information fields, GO, EXPORT_ALL, the function and link buttons.
+    virtual void ControlsChanged() = 0;
+};
+
+// The main dialog without its window: owns the card volume and the track matrix,
+// opens cards and songs, and keeps the controls in the state that fits what is loaded.
+class CMainDialogLogic {
+public:
+    static constexpr int kFirstSong = -1;
+
+    CMainDialogLogic(IMainDialogView& view, IMessageSink& messages);
+    CMainDialogLogic(const CMainDialogLogic&) = delete;
+    CMainDialogLogic& operator=(const CMainDialogLogic&) = delete;
+
+    // Before the dialog is shown: nothing loaded; failures go unreported until
+    // FinishOpening.
+    void BeginOpening();
+    void FinishOpening() { opened_ = true; }
+
+    // Handlers of the dialog's controls.
+    void DriveChosen(const std::string& root);
+    void SongChosen(uint16_t number);
+    void ExportPressed();
+    void ImportPressed();
+    void StereoLinkPressed(int pair);
+    void ExportAllPressed();
+    // A cell toggled itself by a click or the space key.
+    void CellToggled(int cell);
+
+    // (Re)opens the card below `drive` and loads the song with that number, or the
+    // first song of the list for kFirstSong.
+    bool LoadCard(const std::string& drive, int songNumber, bool reportErrors);
+
+    void FillSongList(bool enable);
+    void ShowSongInformation(bool enable);
+    void EnableStereoLinkButtons(bool enable);
+    void ApplyModelLinks();
+    void EnableGo(bool enable);
+
+    const CMainDialogControls& Controls() const { return controls_; }
+    const CTrackMatrixModel& Matrix() const { return matrix_; }
+    CTrackMatrixModel& Matrix() { return matrix_; }
+    ZQLib::ZQ::CCardVolume& Volume() { return volume_; }
+    const ZQLib::ZQ::CCardVolume& Volume() const { return volume_; }
+    EFunctionMode Mode() const { return matrix_.Mode(); }
+    bool SongLoaded() const { return volume_.song != nullptr; }
+    bool Opened() const { return opened_; }
+
+private:
+    bool FailLoad(bool reportErrors, const std::string& message, bool cardOpen);
+
+    IMainDialogView& view_;
+    IMessageSink& messages_;
+    bool opened_ = false;
+    ZQLib::ZQ::CCardVolume volume_;
+    CTrackMatrixModel matrix_;
+    CMainDialogControls controls_;
+};
+
+}  // namespace ZQWC

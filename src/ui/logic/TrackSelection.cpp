@@ -1,0 +1,28 @@
+#include "ui/logic/TrackSelection.h"
+
+#include <algorithm>
+
+#include "ui/logic/CellGrid.h"
+
+namespace ZQWC {
+
+void CTrackSelection::AddCell(int vtrack, int track) {
+    const int cell = CellIndex(vtrack, track);
+    if (!Contains(cell)) {
+        cells_.push_back(cell);
+    }
+}
+
+void CTrackSelection::RemoveCell(int vtrack, int track) { std::erase(cells_, CellIndex(vtrack, track)); }
+
+bool CTrackSelection::Contains(int cell) const { return std::find(cells_.begin(), cells_.end(), cell) != cells_.end(); }
+
+void CTrackSelection::PublishTo(std::vector<uint8_t>& target) const {
+    target.clear();
+    for (int cell : cells_) {
+        target.push_back(static_cast<uint8_t>(cell));
+    }
+    std::sort(target.begin(), target.end());
+}
+
+}  // namespace ZQWC

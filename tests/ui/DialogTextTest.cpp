@@ -1,0 +1,82 @@
+// What the main dialog derives from the card's data: song entries, default links,
+// usable links, card roots of chosen folders and the version shown in the about box.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "cardfs/ModelTable.h"
+#include "ui/logic/CardFolder.h"
+#include "ui/logic/SongEntry.h"
+#include "ui/logic/StereoLinkRules.h"
+#include "ui/logic/VersionInfo.h"
+
+using namespace ZQWC;
+using ZQLib::ZQ::CSongInfo;
+using ZQLib::ZQ::CSongList;
+
+namespace {
+
+CSongInfo Song(uint16_t number, const char* name, size_t nameBytes) {
+    CSongInfo info;
+    info.number = number;
+    std::memcpy(info.name.data(), name, nameBytes);
+    return info;
+}
+
+CSongInfo Song(uint16_t number, const char* name) { return Song(number, name, std::strlen(name)); }
+
+TEST(SongEntryText, NumberInFourDigitsThenTheFirstTwelveCharactersOfTheName) {
+    EXPECT_EQ(SongEntryText(Song(1, "MY SONG")), "0001: MY SONG");
+    EXPECT_EQ(SongEntryText(Song(42, "ABCDEFGHIJKLMNOP")), "0042: ABCDEFGHIJKL");
+    EXPECT_EQ(SongEntryText(Song(9999, "")), "9999: ");
+    EXPECT_EQ(SongEntryText(Song(7, "AB\0CD", 5)), "0007: AB");
+    // A name that fills all 32 bytes has no terminator.
+    EXPECT_EQ(SongEntryText(Song(3, "0123456789ABCDEF0123456789ABCDEF", 32)), "0003: 0123456789AB");
+}
+
+TEST(SongEntries, ListedByNumberWithTheNumberAsData) {
+    CSongList songs;
+    songs[10] = Song(10, "TEN");
+    songs[2] = Song(2, "TWO");
+    songs[100] = Song(100, "HUNDRED");
+    const std::vector<CSongEntry> entries = SongEntries(songs);
+    EXPECT_EQ(entries, (std::vector<CSongEntry>{{"0002: TWO", 2}, {"0010: TEN", 10}, {"0100: HUNDRED", 100}}));
+}
+
+TEST(ModelDefaultLinks, EachModelLinksItsOwnPairs) {
+    using namespace ZQLib::ZQ;
+    EXPECT_EQ(ModelDefaultLinks(ModelD40), (CLinkStates{false, false, false, false}));
+    EXPECT_EQ(ModelDefaultLinks(ModelC30), (CLinkStates{false, false, false, false}));
+    EXPECT_EQ(ModelDefaultLinks(ModelB20), (CLinkStates{false, false, false, true}));
+    EXPECT_EQ(ModelDefaultLinks(ModelA10), (CLinkStates{false, false, true, true}));
+    EXPECT_FALSE(ModelDefaultLinks(ModelUnknown).has_value());
+    EXPECT_FALSE(ModelDefaultLinks(200).has_value());
+}
+
+TEST(UsableLinks, FollowTheSongsTrackCount) {
+    EXPECT_EQ(UsableLinks(4), (CLinkStates{true, true, false, false}));
+    EXPECT_EQ(UsableLinks(8), (CLinkStates{true, true, true, true}));
+    EXPECT_EQ(UsableLinks(6), (CLinkStates{true, true, true, false}));
+    EXPECT_EQ(UsableLinks(2), (CLinkStates{true, false, false, false}));
+}
+
+TEST(CardFolder, AChosenDataDirectoryLeadsBackToTheCardsRoot) {
+    EXPECT_EQ(CardRootOfFolder("/media/me/CARD"), "/media/me/CARD");
+    EXPECT_EQ(CardRootOfFolder("/media/me/CARD/"), "/media/me/CARD");
+    EXPECT_EQ(CardRootOfFolder("/media/me/CARD/Kyntel/Zq0"), "/media/me/CARD");
+    EXPECT_EQ(CardRootOfFolder("/media/me/CARD/KYNTEL/ZQ0/"), "/media/me/CARD");
+    EXPECT_EQ(CardRootOfFolder("/media/me/CARD/Kyntel"), "/media/me/CARD");
+    EXPECT_EQ(CardRootOfFolder("/home/me/backup/Zq0"), "/home/me/backup/Zq0") << "Zq0 outside Kyntel is no card";
+    EXPECT_EQ(CardRootOfFolder("/home/me/./cards/../cards/one"), "/home/me/cards/one");
+    EXPECT_EQ(CardRootOfFolder("/"), "/");
+}
+
+TEST(VersionInfo, TheBuildsVersionAndLegalNotice) {
+    EXPECT_EQ(GetVersionString("FileVersion"), ZQ_EXPECTED_VERSION);
+    EXPECT_EQ(GetVersionString("LegalCopyright"), ZQ_EXPECTED_LEGAL_NOTICE);
+    EXPECT_EQ(GetVersionString("ProductName"), "");
+    EXPECT_EQ(GetVersionString(""), "");
+}
+
+}  // namespace
