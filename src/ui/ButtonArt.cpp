@@ -1,4 +1,7 @@
+#include <QFontMetricsF>
 #include <QPainterPath>
+
+#include <cmath>
 #include <QPolygonF>
 
 #include "ui/ImageArt.h"
@@ -67,9 +70,24 @@ void DrawWaveSheet(QPainter& painter, const QRectF& rect, const QColor& paper, c
     painter.setPen(QPen(ink.lighter(170), 1.0));
     painter.setBrush(paper);
     painter.drawPolygon(outline);
+    // Two periods of a wave across the sheet, below the fold.
+    const QRectF band(rect.left() + 2.5, rect.top() + rect.height() * 0.42, rect.width() - 5, rect.height() * 0.42);
+    QPainterPath wave;
+    constexpr int kSteps = 24;
+    for (int i = 0; i <= kSteps; ++i) {
+        const qreal phase = static_cast<qreal>(i) / kSteps;
+        const QPointF point(band.left() + phase * band.width(),
+                            band.center().y() - std::sin(phase * 4.0 * M_PI) * band.height() / 2.0);
+        if (i == 0) {
+            wave.moveTo(point);
+        } else {
+            wave.lineTo(point);
+        }
+    }
+    painter.setPen(QPen(ink, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(wave);
     painter.restore();
-    DrawWaveform(painter, QRectF(rect.left() + 2.5, rect.top() + rect.height() * 0.38, rect.width() - 5, rect.height() * 0.5),
-                 ink);
 }
 
 void DrawArrow(QPainter& painter, QPointF from, QPointF to, const QColor& colour) {
@@ -84,6 +102,22 @@ void DrawArrow(QPainter& painter, QPointF from, QPointF to, const QColor& colour
     head << to << QPointF(to.x() - 5.5, to.y() - 4.0) << QPointF(to.x() - 5.5, to.y() + 4.0);
     painter.drawPolygon(head);
     painter.restore();
+}
+
+// The largest bold lettering up to `largest` pixels high in which `text` fits `width`.
+QFont FittingFont(const QString& text, qreal width, int largest) {
+    constexpr int kSmallest = 7;
+    for (int size = largest; size > kSmallest; --size) {
+        QFont font = LetteringFont(size);
+        if (QFontMetricsF(font).horizontalAdvance(text) <= width) {
+            return font;
+        }
+        font.setStretch(QFont::Condensed);
+        if (QFontMetricsF(font).horizontalAdvance(text) <= width) {
+            return font;
+        }
+    }
+    return LetteringFont(kSmallest);
 }
 
 // GO's play mark.
@@ -170,7 +204,6 @@ QImage DrawPictureButton(const QString& caption, EPictureLook look) {
     const QColor ink = disabled ? Colors::kInkDisabled : Colors::kInk;
     QString text = caption;
     text.replace(QLatin1Char('_'), QLatin1Char(' '));
-    QFont font = LetteringFont(text.size() > 4 ? 9 : 11);
     QRectF textRect(2 + shift, 2 + shift, kPictureWidth - 4, kPictureHeight - 4);
     if (caption == QLatin1String("GO")) {
         const QColor mark = disabled ? Colors::kInkDisabled : QColor(0x2f, 0x9e, 0x44);
@@ -180,7 +213,7 @@ QImage DrawPictureButton(const QString& caption, EPictureLook look) {
         DrawPlayMark(painter, QRectF(17 + shift, 8 + shift, 7, 9), mark);
         textRect.adjust(10, 0, 0, 0);
     }
-    DrawLettering(painter, textRect, text, font, ink, disabled);
+    DrawLettering(painter, textRect, text, FittingFont(text, textRect.width() - 6, 11), ink, disabled);
     return image;
 }
 
