@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "cli/CommandArguments.h"
+
+namespace {
+
+using ZQCard::CCellArgument;
+using ZQLib::ZQ::EWaveFileType;
+
+struct CellCase {
+    const char* text;
+    int track;  // 0-based, as held
+    int vtrack;
+    bool paired;
+    int cell;
+    int partner;
+};
+
+const CellCase kCellCases[] = {
+    {"1/1", 0, 0, false, 0, 8},
+    {"3/2", 2, 1, false, 17, 25},
+    {"8/8", 7, 7, false, 63, 55},
+    {"03/02", 2, 1, false, 17, 25},
+    {"3-4/2", 2, 1, true, 17, 25},
+    {"7-8/4", 6, 3, true, 51, 59},
+    {"1-2/8", 0, 7, true, 7, 15},
+};
+
+const char* const kBadCells[] = {
+    "0/1", "9/1", "1/0", "1/9",
+    "2-3/1",  // a pair starts on an odd track
+    "1-3/1",  // and ends on the next one
+    "3-3/1", "3-/1", "-4/1", "3", "3/", "/2", "3/2/1", "a/b", "10/1", "+3/2", "", "3-4-5/1",
+};
+
+TEST(CellArgumentTest, ParsesCellsAndPairs) {
+    for (const CellCase& c : kCellCases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<CCellArgument> cell = ZQCard::ParseCellArgument(c.text);
+        ASSERT_TRUE(cell.has_value());
+        EXPECT_EQ(cell->track, c.track);
+        EXPECT_EQ(cell->vtrack, c.vtrack);
+        EXPECT_EQ(cell->paired, c.paired);
+        EXPECT_EQ(cell->Cell(), c.cell);
+        EXPECT_EQ(cell->PartnerCell(), c.partner);
+    }
+}
+
+TEST(CellArgumentTest, RefusesEverythingElseSayingWhich) {
+    for (const char* text : kBadCells) {
+        SCOPED_TRACE(text);
+        std::string problem;
+        EXPECT_FALSE(ZQCard::ParseCellArgument(text, &problem));
+        EXPECT_NE(problem.find(std::string("'") + text + "'"), std::string::npos) << problem;
+    }
+}
+
+TEST(CellArgumentTest, TextIsWhatTheUserWrites) {
+    EXPECT_EQ(ZQCard::ParseCellArgument("03/02")->Text(), "3/2");
+    EXPECT_EQ(ZQCard::ParseCellArgument("5-6/8")->Text(), "5-6/8");
+}
+
+TEST(SongNumberTest, TakesDigitsOnly) {
+    EXPECT_EQ(ZQCard::ParseSongNumber("7"), 7u);
+    EXPECT_EQ(ZQCard::ParseSongNumber("0007"), 7u);
+    EXPECT_EQ(ZQCard::ParseSongNumber("9999"), 9999u);
+    EXPECT_FALSE(ZQCard::ParseSongNumber(""));
+    EXPECT_FALSE(ZQCard::ParseSongNumber("-1"));
+    EXPECT_FALSE(ZQCard::ParseSongNumber("1a"));
+    EXPECT_FALSE(ZQCard::ParseSongNumber(" 1"));
+    // Numbers too large for any song stay too large instead of wrapping round to one.
+    EXPECT_GT(*ZQCard::ParseSongNumber("65537"), 65535u);
+    EXPECT_GT(*ZQCard::ParseSongNumber("4294967297"), 65535u);
+    EXPECT_GT(*ZQCard::ParseSongNumber("99999999999999999999"), 65535u);
+}
+
+TEST(OutputNameTest, ExtensionChoosesTheFormat) {
+    EXPECT_EQ(ZQCard::WaveTypeOfOutputName("take.wav"), EWaveFileType::Riff);
+    EXPECT_EQ(ZQCard::WaveTypeOfOutputName("/x/take.WAV"), EWaveFileType::Riff);
+    EXPECT_EQ(ZQCard::WaveTypeOfOutputName("take.aif"), EWaveFileType::Aiff);
+    EXPECT_EQ(ZQCard::WaveTypeOfOutputName("take.AIFF"), EWaveFileType::Aiff);
+    EXPECT_EQ(ZQCard::WaveTypeOfOutputName("a.b/take.aiff"), EWaveFileType::Aiff);
+    EXPECT_FALSE(ZQCard::WaveTypeOfOutputName("take.mp3"));
+    EXPECT_FALSE(ZQCard::WaveTypeOfOutputName("take"));
+    EXPECT_FALSE(ZQCard::WaveTypeOfOutputName("my.wav/take"));
+    EXPECT_FALSE(ZQCard::WaveTypeOfOutputName("take.wav.txt"));
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+// Every way zqcard refuses: the message on stderr, the exit status, and nothing written.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "TestCards.h"
+#include "cardfs/CardBuilder.h"
+#include "convert/ConvertFixture.h"
+#include "support/Files.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+using ::testing::StartsWith;
+namespace CB = ZQLib::ZQ::CardBuilder;
+
+namespace {
+
+struct RefusalCase {
+    const char* what;
+    // "{card}" is the test card, "{other}" a card named in the case's kind, "{dir}" the
+    // test's folder.
+    std::vector<std::string> arguments;
+    int status;
+    const char* message;  // part of stderr
+};
+
+const RefusalCase kRefusals[] = {
+    {"no command", {}, 64, "zqcard: A subcommand is required"},
+    {"unknown command", {"frobnicate"}, 64, "zqcard: "},
+    {"missing card", {"songs"}, 64, "CARD is required"},
+    {"too many arguments", {"songs", "{card}", "more"}, 64, "zqcard: "},
+    {"unknown option", {"songs", "{card}", "--jsno"}, 64, "zqcard: "},
+    {"export without output", {"export", "{card}", "1", "1/1"}, 64, "--output is required"},
+    {"export without cells", {"export", "{card}", "1", "-o", "{dir}/t.wav"}, 64, "CELL is required"},
+    {"track out of range", {"export", "{card}", "1", "9/1", "-o", "{dir}/t.wav"}, 64, "invalid cell '9/1'"},
+    {"V-track out of range", {"export", "{card}", "1", "1/0", "-o", "{dir}/t.wav"}, 64, "invalid cell '1/0'"},
+    {"pair on an even track", {"export", "{card}", "1", "2-3/1", "-o", "{dir}/t.wav"}, 64, "invalid stereo pair"},
+    {"pair not adjacent", {"export", "{card}", "1", "1-3/1", "-o", "{dir}/t.wav"}, 64, "invalid stereo pair"},
+    {"a later cell is bad", {"export", "{card}", "1", "1/1", "x", "-o", "{dir}/t.wav"}, 64, "invalid cell 'x'"},
+    {"all with cells", {"export", "{card}", "1", "all", "1/1", "-o", "{dir}/t.wav"}, 64, "'all'"},
+    {"unknown extension", {"export", "{card}", "1", "1/1", "-o", "{dir}/t.mp3"}, 64, "must end in .wav"},
+    {"no extension", {"export", "{card}", "1", "1/1", "-o", "{dir}/t"}, 64, "must end in .wav"},
+    {"song not a number", {"show", "{card}", "one"}, 64, "invalid song number 'one'"},
+    {"export beyond four tracks", {"export", "{card}", "2", "5/1", "-o", "{dir}/t.wav"}, 64, "beyond the song's 4 tracks"},
+    {"pair beyond four tracks", {"export", "{card}", "2", "5-6/1", "-o", "{dir}/t.wav"}, 64, "beyond the song's 4"},
+    {"import beyond four tracks", {"import", "{card}", "2", "{dir}/48k.wav", "5/1"}, 64, "beyond the song's 4"},
+    {"import bad cell", {"import", "{card}", "1", "{dir}/ok.wav", "1/9"}, 64, "invalid cell '1/9'"},
+    {"demo into a full folder", {"demo", "{dir}/full"}, 64, "is not empty"},
+    {"songs of no card", {"songs", "{dir}/plain"}, 1, "zqcard: Not ZQ series memory card.\n"},
+    {"songs of a missing folder", {"songs", "{dir}/missing"}, 1, "zqcard: Not ZQ series memory card.\n"},
+    {"export from no card", {"export", "{dir}/plain", "1", "1/1", "-o", "{dir}/t.wav"}, 1, "Not ZQ series memory card."},
+    {"import into no card", {"import", "{dir}/plain", "1", "{dir}/ok.wav", "1/1"}, 1, "Not ZQ series memory card."},
+    {"unreadable song list", {"songs", "{dir}/shortinfo"}, 5, "zqcard: Failed to read song list.\n"},
+    {"unreadable event table", {"show", "{dir}/badevents", "1"}, 6, "zqcard: Failed to read song.\n"},
+    {"song not on the card", {"show", "{card}", "99"}, 12, "zqcard: Invalid song number.\n"},
+    {"song number beyond 16 bits", {"show", "{card}", "65537"}, 12, "zqcard: Invalid song number.\n"},
+    {"export of a missing song", {"export", "{card}", "3", "1/1", "-o", "{dir}/t.wav"}, 12, "Invalid song number."},
+    {"no take data", {"export", "{dir}/nodata", "1", "1/1", "-o", "{dir}/t.wav"}, 2, "zqcard: Can't read card.\n"},
+    {"output folder missing", {"export", "{card}", "1", "1/1", "-o", "{dir}/none/t.wav"}, 11,
+     "zqcard: Failed to write wave file.\n"},
+    {"import of a missing file", {"import", "{card}", "1", "{dir}/missing.wav", "2/1"}, 10,
+     "zqcard: Failed to read wave file.\n"},
+    {"import of a text file", {"import", "{card}", "1", "{dir}/full/notes.txt", "2/1"}, 10,
+     "zqcard: Failed to read wave file.\n"},
+    {"import at the wrong rate", {"import", "{card}", "1", "{dir}/48k.wav", "2/1"}, 15,
+     "zqcard: Sampling frequency is not 44.1kHz. Can't convert wave file to ZQ track.\n"},
+    {"import too short", {"import", "{card}", "1", "{dir}/short.wav", "2/1"}, 16,
+     "zqcard: Specified wave is too short (< 1sec). Can't convert wave file to ZQ track.\n"},
+    {"import with no free event", {"import", "{dir}/noslots", "1", "{dir}/ok.wav", "2/1"}, 18,
+     "zqcard: Event maximum reached. Can't create new event.\n"},
+};
+
+class ExitStatusTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clitest::BuildTestCard(dir.path() / "card");
+        fs::create_directories(dir.path() / "plain");
+        fs::create_directories(dir.path() / "full");
+        zqtest::WriteBytes(dir.path() / "full" / "notes.txt", {'h', 'i', '\n'});
+        zqtest::WriteWav(dir.path() / "ok.wav", 1, 44100, zqtest::Tones(3000));
+        zqtest::WriteWav(dir.path() / "48k.wav", 1, 48000, zqtest::Tones(3200));
+        zqtest::WriteWav(dir.path() / "short.wav", 1, 44100, std::vector<int16_t>(44096));
+        BuildBrokenCards();
+    }
+
+    void BuildBrokenCards() {
+        CB::Song song;
+        song.infoSize = 40;  // ends before the song's name
+        Build("shortinfo", song);
+        song = CB::Song{};
+        song.tableVtracks = 200;  // more cells than a song has
+        Build("badevents", song);
+        song = CB::Song{};
+        song.events = {CB::Event{}};
+        song.events[0].length = 10;
+        song.writeTakeData = false;
+        Build("nodata", song);
+        song.writeTakeData = true;
+        song.slotCount = 2;  // the event and its history copy: nothing free
+        Build("noslots", song);
+    }
+
+    void Build(const std::string& name, const CB::Song& song) {
+        CB::Card card;
+        card.songs = {song};
+        ASSERT_TRUE(CB::Build((dir.path() / name).string(), card));
+    }
+
+    std::vector<std::string> Expand(const std::vector<std::string>& arguments) const {
+        std::vector<std::string> expanded;
+        for (std::string argument : arguments) {
+            for (const auto& [token, value] : {std::pair<std::string, std::string>{"{card}", (dir.path() / "card").string()},
+                                               {"{dir}", dir.path().string()}}) {
+                if (const size_t at = argument.find(token); at != std::string::npos) {
+                    argument.replace(at, token.size(), value);
+                }
+            }
+            expanded.push_back(argument);
+        }
+        return expanded;
+    }
+
+    zqtest::TempDir dir;
+};
+
+TEST_F(ExitStatusTest, EveryRefusalHasItsStatusAndMessageAndWritesNothing) {
+    for (const RefusalCase& c : kRefusals) {
+        SCOPED_TRACE(c.what);
+        const zqtest::TreeSnapshot before = zqtest::SnapshotTree(dir.path());
+        const clitest::CRunResult result = clitest::RunZqcard(Expand(c.arguments));
+        EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_THAT(result.err, StartsWith("zqcard: "));
+        EXPECT_THAT(result.err, HasSubstr(c.message));
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(zqtest::SnapshotTree(dir.path()), before);
+        if (c.status == 64) {
+            EXPECT_THAT(result.err, HasSubstr("--help' for more information."));
+        }
+    }
+}
+
+TEST_F(ExitStatusTest, HelpForTheToolAndEveryCommand) {
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {"--help"}, {"-h"}, {"songs", "--help"}, {"show", "--help"}, {"export", "--help"},
+             {"import", "--help"}, {"demo", "-h"}}) {
+        SCOPED_TRACE(arguments.front() + " " + arguments.back());
+        const clitest::CRunResult result = clitest::RunZqcard(arguments);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_THAT(result.out, HasSubstr("Usage: zqcard"));
+        if (arguments.size() == 2) {
+            EXPECT_THAT(result.out, HasSubstr("Usage: zqcard " + arguments.front()));
+        }
+    }
+    const clitest::CRunResult version = clitest::RunZqcard({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_THAT(version.out, MatchesRegex("zqcard [0-9]+\\.[0-9]+\\.[0-9]+\n"));
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+// Ctrl-C (and SIGTERM) in the middle of a conversion, sent from outside as a user or a
+// script does; the progress bar on a terminal.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "../wavefile/ExternalTool.h"
+#include "ChildProcess.h"
+#include "TestCards.h"
+#include "WaveCheck.h"
+#include "cardfs/CardPath.h"
+#include "convert/ConvertFixture.h"
+#include "support/Files.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+// 2000 repeats of the test take: about 39 minutes at 44.1 kHz, far more than the
+// export gets through before the signal (the file is written only so far).
+constexpr uint32_t kRepeats = 2000;
+
+uint64_t FileSize(const fs::path& path) {
+    std::error_code error;
+    const uint64_t size = fs::file_size(path, error);
+    return error ? 0 : size;
+}
+
+// Waits until `ready` holds while the child still runs; false when it ended first or
+// a minute passed.
+template <typename Ready>
+bool WaitWhileRunning(clitest::CChildProcess& child, Ready ready) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (child.IsRunning() && std::chrono::steady_clock::now() < deadline) {
+        if (ready()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return false;
+}
+
+struct SignalCase {
+    int signal;
+    int status;
+    const char* extension;
+};
+
+TEST(InterruptTest, AnInterruptedExportKeepsAValidFileOfWhatWasWritten) {
+    for (const SignalCase& c : {SignalCase{SIGINT, 130, "wav"}, SignalCase{SIGTERM, 143, "aif"}}) {
+        SCOPED_TRACE(c.extension);
+        zqtest::TempDir dir;
+        clitest::BuildLongCard(dir.path() / "card", kRepeats);
+        const fs::path output = dir.path() / (std::string("long.") + c.extension);
+        const fs::path written = dir.path() / (std::string("long_01_01.") + c.extension);
+        const uint64_t fullFrames = uint64_t{kRepeats} * clitest::kTakeBlocks * 16;
+
+        clitest::CChildProcess child(
+            clitest::ZqcardCommand({"export", (dir.path() / "card").string(), "1", "1/1", "-o", output.string()}));
+        ASSERT_TRUE(WaitWhileRunning(child, [&] { return FileSize(written) > (1u << 20); }))
+            << "the export ended before it could be interrupted";
+        child.Signal(c.signal);
+        const clitest::CRunResult result = child.Wait();
+
+        EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_THAT(result.err, HasSubstr("zqcard: interrupted"));
+        EXPECT_EQ(result.out, written.string() + "\n");
+        const clitest::CWaveReport wave = clitest::InspectWave(written);
+        ASSERT_TRUE(wave.sound) << wave.report;
+        EXPECT_EQ(wave.channels, 1);
+        EXPECT_GT(wave.frames, 0u);
+        EXPECT_LT(wave.frames, fullFrames);
+        EXPECT_EQ(wave.frames % 16, 0u);
+        if (c.extension == std::string("wav")) {
+            // Header and length agree to the byte.
+            EXPECT_EQ(zqtest::ReadOurWav(written).samples.size(), wave.frames);
+        }
+    }
+}
+
+TEST(InterruptTest, AnInterruptedImportLeavesTheCardAsItWas) {
+    for (const SignalCase& c : {SignalCase{SIGINT, 130, "wav"}, SignalCase{SIGTERM, 143, "wav"}}) {
+        SCOPED_TRACE(c.signal);
+        zqtest::TempDir dir;
+        const fs::path card = dir.path() / "card";
+        clitest::BuildTestCard(card);
+        // Half an hour of silence, sparse on disk: far longer than the import runs.
+        const fs::path input = dir.path() / "long.wav";
+        clitest::WriteSparseWav(input, 2, 44100, 30u * 60u * 44100u);
+        const fs::path takeData = ZQLib::ZQ::ResolveCardPath(card.string(), "Kyntel/Zq0/SONG0001.ZQ0/TAKE_DAT.ZQ0");
+        const uint64_t formerLength = FileSize(takeData);
+        const zqtest::TreeSnapshot before = zqtest::SnapshotTree(card);
+
+        clitest::CChildProcess child(
+            clitest::ZqcardCommand({"import", card.string(), "1", input.string(), "1-2/3"}));
+        // The import reserves its clusters before its first block.
+        ASSERT_TRUE(WaitWhileRunning(child, [&] { return FileSize(takeData) > formerLength; }))
+            << "the import ended before it could be interrupted";
+        child.Signal(c.signal);
+        const clitest::CRunResult result = child.Wait();
+
+        EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_THAT(result.err, HasSubstr("zqcard: interrupted; the card is unchanged"));
+        EXPECT_EQ(zqtest::SnapshotTree(card), before);
+    }
+}
+
+// The bar goes to a terminal only; `script` gives the program one.
+TEST(ProgressBarTest, ShownOnATerminalUnlessQuiet) {
+    if (!wavetest::IsToolInstalled("script")) GTEST_SKIP() << "needs script (util-linux)";
+    zqtest::TempDir dir;
+    clitest::BuildTestCard(dir.path() / "card");
+    const std::string export_ = clitest::ZqcardPath() + " export " + wavetest::Quoted(dir.path() / "card") +
+                                " 1 1/1 -o " + wavetest::Quoted(dir.path() / "t.wav") + " --force";
+    std::string shown;
+    ASSERT_TRUE(wavetest::RunTool("script -qec " + wavetest::Quoted(export_) + " /dev/null", &shown));
+    EXPECT_THAT(shown, HasSubstr("t_01_01.wav exporting... ["));
+    EXPECT_THAT(shown, HasSubstr("] 100%"));
+    std::string quiet;
+    ASSERT_TRUE(wavetest::RunTool("script -qec " + wavetest::Quoted(export_ + " --quiet") + " /dev/null", &quiet));
+    EXPECT_THAT(quiet, Not(HasSubstr("%")));
+    EXPECT_THAT(quiet, HasSubstr("t_01_01.wav"));
+
+    // Without a terminal, stderr stays empty.
+    const clitest::CRunResult plain = clitest::RunZqcard(
+        {"export", (dir.path() / "card").string(), "1", "1/1", "-o", (dir.path() / "t.wav").string(), "--force"});
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(plain.err, "");
+}
+
+}  // namespace
