@@ -5,7 +5,7 @@
 namespace ZQLib::ZQ {
 
 std::string BuildExportFileName(const std::string& path, int vtrack, int track, bool paired) {
-    char suffix[32];
+    char suffix[48];
     if (paired) {
         std::snprintf(suffix, sizeof(suffix), "_%02d%02d_%02d", track + 1, track + 2, vtrack + 1);
     } else {
