@@ -1,18 +1,47 @@
 #include "wavefile/BinaryFileStream.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cerrno>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ZQLib {
 
+namespace {
+
+// The whole of a transfer, across short reads and writes and interruptions. Returns
+// the bytes moved; fewer than asked means the end of the file or an error.
+size_t ReadAt(int fd, unsigned char* data, size_t size, off_t at) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fd, data + done, size - done, at + static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += static_cast<size_t>(got);
+    }
+    return done;
+}
+
+bool WriteAt(int fd, const unsigned char* data, size_t size, off_t at) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t put = ::pwrite(fd, data + done, size - done, at + static_cast<off_t>(done));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        done += static_cast<size_t>(put);
+    }
+    return true;
+}
+
+}  // namespace
+
 CBinaryFileStream::CBinaryFileStream(uint32_t byteOrder) : byteOrder_(byteOrder) {}
 
 CBinaryFileStream::~CBinaryFileStream() {
-    if (file_.is_open()) {
+    if (IsOpen()) {
         Close();
     }
 }
@@ -20,61 +49,93 @@ CBinaryFileStream::~CBinaryFileStream() {
 void CBinaryFileStream::Open(const std::string& name, int32_t mode) {
     fileName_ = name;
     openMode_ = mode;
-    std::ios_base::openmode flags = std::ios_base::binary;
+    int flags = O_CLOEXEC;
     switch (mode) {
     case ModeRead:
-        flags |= std::ios_base::in;
+        flags |= O_RDONLY;
         break;
     case ModeCreate:
-        flags |= std::ios_base::out | std::ios_base::trunc;
+        flags |= O_WRONLY | O_CREAT | O_TRUNC;
         break;
     case ModeUpdate:
-        flags |= std::ios_base::in | std::ios_base::out;
+        flags |= O_RDWR;
         break;
     default:
-        file_.setstate(std::ios_base::failbit);
+        state_ |= kFailBit;
         return;
     }
-    if (file_.is_open()) {
-        file_.setstate(std::ios_base::failbit);
+    if (IsOpen()) {
+        state_ |= kFailBit;
         return;
     }
-    // A larger buffer than the library's default keeps small block transfers cheap.
-    file_.rdbuf()->pubsetbuf(buffer_, sizeof(buffer_));
-    file_.open(name, flags);
-    if (!file_.is_open()) {
-        file_.setstate(std::ios_base::failbit);
+    fd_ = ::open(name.c_str(), flags, 0666);
+    if (fd_ < 0) {
+        state_ |= kFailBit;
+        return;
     }
+    if (!buffer_) {
+        buffer_ = std::make_unique<unsigned char[]>(kBufferSize);
+    }
+    writable_ = (mode & ModeCreate) != 0;
+    bufferStart_ = 0;
+    cursor_ = 0;
+    end_ = 0;
+    reading_ = false;
+}
+
+bool CBinaryFileStream::Settle() {
+    if (reading_) {
+        bufferStart_ += static_cast<std::streamoff>(cursor_);
+        cursor_ = end_ = 0;
+        reading_ = false;
+        return true;
+    }
+    if (cursor_ == 0) {
+        return true;
+    }
+    const bool written = WriteAt(fd_, buffer_.get(), cursor_, bufferStart_);
+    bufferStart_ += static_cast<std::streamoff>(cursor_);
+    cursor_ = 0;
+    if (!written) {
+        state_ |= kBadBit;
+    }
+    return written;
+}
+
+void CBinaryFileStream::MoveTo(std::streamoff position) {
+    if (reading_ && position >= bufferStart_ && position <= bufferStart_ + static_cast<std::streamoff>(end_)) {
+        cursor_ = static_cast<size_t>(position - bufferStart_);  // still inside what was read
+        return;
+    }
+    Settle();
+    bufferStart_ = position;
 }
 
 bool CBinaryFileStream::Close() {
-    if (file_.is_open()) {
-        file_.close();  // sets the fail bit itself when flushing or closing fails
-        if (openMode_ & ModeCreate) {
-            FlushToDevice(fileName_);
+    if (IsOpen()) {
+        if (!fail()) {
+            Settle();
         }
+        if (openMode_ & ModeCreate) {
+            (void)::fsync(fd_);  // the data reaches the device; a failure here changes nothing
+        }
+        if (::close(fd_) != 0) {
+            state_ |= kFailBit;
+        }
+        fd_ = -1;
+        cursor_ = end_ = 0;
+        reading_ = false;
+        writable_ = false;
     }
-    return !file_.fail();
-}
-
-void CBinaryFileStream::FlushToDevice(const std::string& name) {
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return;
-    }
-    (void)::fsync(fd);
-    (void)::close(fd);
+    return !fail();
 }
 
 CBinaryFileStream& CBinaryFileStream::Read(void* data, int32_t size) {
     if (size <= 0) {
         return *this;
     }
-    file_.read(static_cast<char*>(data), size);
-    if (file_.fail()) {
-        return *this;
-    }
-    if (NeedsSwap(size)) {
+    ReadRaw(data, size);
+    if (!fail() && NeedsSwap(size)) {
         auto* bytes = static_cast<unsigned char*>(data);
         std::reverse(bytes, bytes + size);
     }
@@ -86,85 +147,138 @@ CBinaryFileStream& CBinaryFileStream::Write(const void* data, int32_t size) {
         return *this;
     }
     if (!NeedsSwap(size)) {
-        file_.write(static_cast<const char*>(data), size);
-        return *this;
+        return WriteRaw(data, size);
     }
     const auto* bytes = static_cast<const unsigned char*>(data);
     unsigned char local[16];
     if (static_cast<size_t>(size) <= sizeof(local)) {
         std::reverse_copy(bytes, bytes + size, local);
-        file_.write(reinterpret_cast<const char*>(local), size);
-    } else {
-        std::vector<unsigned char> copy(bytes, bytes + size);
-        std::reverse(copy.begin(), copy.end());
-        file_.write(reinterpret_cast<const char*>(copy.data()), size);
+        return WriteRaw(local, size);
+    }
+    std::vector<unsigned char> copy(bytes, bytes + size);
+    std::reverse(copy.begin(), copy.end());
+    return WriteRaw(copy.data(), size);
+}
+
+CBinaryFileStream& CBinaryFileStream::ReadRawSlow(void* data, std::streamsize size) {
+    if (size <= 0 || fail()) {
+        return *this;
+    }
+    if (!IsOpen()) {
+        state_ |= kFailBit;
+        return *this;
+    }
+    if (!reading_ && !Settle()) {
+        return *this;
+    }
+    auto* out = static_cast<unsigned char*>(data);
+    size_t wanted = static_cast<size_t>(size);
+    // What the buffer still holds first.
+    const size_t buffered = std::min(wanted, end_ - cursor_);
+    std::memcpy(out, buffer_.get() + cursor_, buffered);
+    cursor_ += buffered;
+    out += buffered;
+    wanted -= buffered;
+    if (wanted == 0) {
+        return *this;
+    }
+    bufferStart_ += static_cast<std::streamoff>(cursor_);
+    cursor_ = end_ = 0;
+    reading_ = true;
+    if (wanted >= kBufferSize) {
+        const size_t got = ReadAt(fd_, out, wanted, bufferStart_);
+        bufferStart_ += static_cast<std::streamoff>(got);
+        if (got < wanted) {
+            state_ |= kFailBit | kEofBit;
+        }
+        return *this;
+    }
+    end_ = ReadAt(fd_, buffer_.get(), kBufferSize, bufferStart_);
+    const size_t take = std::min(wanted, end_);
+    std::memcpy(out, buffer_.get(), take);
+    cursor_ = take;
+    if (take < wanted) {
+        state_ |= kFailBit | kEofBit;
     }
     return *this;
 }
 
-// Raw transfers go straight to the stream buffer: they are the block-wise hot path of
-// every conversion, and the buffer's own calls spare the per-call stream bookkeeping.
-// A short transfer sets the same sticky state bits the stream's read and write would.
-CBinaryFileStream& CBinaryFileStream::ReadRaw(void* data, std::streamsize size) {
-    if (size <= 0) {
+CBinaryFileStream& CBinaryFileStream::WriteRawSlow(const void* data, std::streamsize size) {
+    if (size <= 0 || fail()) {
         return *this;
     }
-    if (file_.fail()) {
+    if (!writable_) {
+        state_ |= kBadBit;
         return *this;
     }
-    if (file_.rdbuf()->sgetn(static_cast<char*>(data), size) != size) {
-        file_.setstate(std::ios_base::failbit | std::ios_base::eofbit);
+    if (!Settle()) {
+        return *this;
     }
+    const auto* in = static_cast<const unsigned char*>(data);
+    const size_t length = static_cast<size_t>(size);
+    if (length >= kBufferSize) {
+        if (!WriteAt(fd_, in, length, bufferStart_)) {
+            state_ |= kBadBit;
+            return *this;
+        }
+        bufferStart_ += static_cast<std::streamoff>(length);
+        return *this;
+    }
+    std::memcpy(buffer_.get(), in, length);
+    cursor_ = length;
     return *this;
 }
 
-CBinaryFileStream& CBinaryFileStream::WriteRaw(const void* data, std::streamsize size) {
-    if (size <= 0) {
+CBinaryFileStream& CBinaryFileStream::Seek(std::streamoff off, std::ios_base::seekdir dir) {
+    if (fail()) {
         return *this;
     }
-    if (file_.fail()) {
+    if (!IsOpen()) {
+        state_ |= kFailBit;
         return *this;
     }
-    if (file_.rdbuf()->sputn(static_cast<const char*>(data), size) != size) {
-        file_.setstate(std::ios_base::badbit);
+    state_ &= static_cast<uint8_t>(~kEofBit);
+    std::streamoff base = 0;
+    if (dir == std::ios_base::cur) {
+        base = Position();
+    } else if (dir == std::ios_base::end) {
+        if (!Settle()) {
+            return *this;
+        }
+        struct stat info;
+        if (::fstat(fd_, &info) != 0) {
+            state_ |= kFailBit;
+            return *this;
+        }
+        base = info.st_size;
     }
+    const std::streamoff target = base + off;
+    if (target < 0) {
+        state_ |= kFailBit;
+        return *this;
+    }
+    MoveTo(target);
     return *this;
 }
 
 bool CBinaryFileStream::ExtendTo(uint64_t size) {
-    const std::streamoff remembered = file_.tellp();
-    file_.seekp(0, std::ios_base::end);
-    const std::streamoff length = file_.tellp();
-    if (file_.fail()) {
+    if (fail() || !IsOpen() || !Settle()) {
         return false;
     }
-    if (static_cast<uint64_t>(length) >= size) {
-        file_.seekp(remembered);
+    struct stat info;
+    if (::fstat(fd_, &info) != 0) {
+        state_ |= kFailBit;
+        return false;
+    }
+    if (static_cast<uint64_t>(info.st_size) >= size) {
         return true;
     }
-    const char last = static_cast<char>(0xFF);
-    file_.seekp(static_cast<std::streamoff>(size - 1));
-    file_.write(&last, 1);
-    file_.seekp(remembered);
-    return !file_.fail();
-}
-
-CBinaryFileStream& CBinaryFileStream::seekg(std::streamoff off, std::ios_base::seekdir dir) {
-    if (!file_.fail()) {
-        file_.seekg(off, dir);
+    const unsigned char last = 0xFF;
+    if (!WriteAt(fd_, &last, 1, static_cast<off_t>(size - 1))) {
+        state_ |= kBadBit;
+        return false;
     }
-    return *this;
+    return true;
 }
-
-CBinaryFileStream& CBinaryFileStream::seekp(std::streamoff off, std::ios_base::seekdir dir) {
-    if (!file_.fail()) {
-        file_.seekp(off, dir);
-    }
-    return *this;
-}
-
-std::streamoff CBinaryFileStream::tellg() { return file_.fail() ? -1 : static_cast<std::streamoff>(file_.tellg()); }
-
-std::streamoff CBinaryFileStream::tellp() { return file_.fail() ? -1 : static_cast<std::streamoff>(file_.tellp()); }
 
 }  // namespace ZQLib

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
-#include <fstream>
+#include <cstring>
 #include <ios>
+#include <memory>
 #include <string>
 
 namespace ZQLib {
+
+static_assert(std::endian::native == std::endian::little, "the byte-order conversions assume a little-endian machine");
 
 // Byte order of the multi-byte values passed to CBinaryFileStream::Read and Write.
 // Only LittleEndian (1) is tested for; any other value means big-endian.
@@ -14,9 +18,14 @@ enum EByteOrder : uint32_t {
     LittleEndian = 1,
 };
 
-// A binary file stream that converts multi-byte values between the file's byte order
-// and the machine's, keeps a sticky error state (a failed operation makes every later
-// one a no-op until clear() is called), and pushes written data to the device on Close.
+// A buffered binary file with one position for reading and writing, that converts
+// multi-byte values between the file's byte order and the machine's, keeps a sticky
+// error state as the standard streams do (after a failed operation every later read,
+// write and seek does nothing until clear()), and pushes written data to the device
+// when it is closed.
+//
+// Small raw transfers that fit the buffer are inline copies: the conversions move one
+// block of 16 frames per call, millions of times.
 class CBinaryFileStream {
 public:
     // Open modes. Bit 1 means input, bit 2 output.
@@ -36,12 +45,12 @@ public:
 
     // Opens the file; on failure the fail bit is set. Name and mode are kept either way.
     void Open(const std::string& name, int32_t mode);
-    bool IsOpen() const { return file_.is_open(); }
+    bool IsOpen() const { return fd_ >= 0; }
     const std::string& GetFileName() const { return fileName_; }
     int32_t GetOpenMode() const { return openMode_; }
 
     // Closes the file; when it was open for output, its data is pushed to the device
-    // (failures of that push are ignored). True unless the stream is in a failed state.
+    // first (failures of that push are ignored). True unless the stream has failed.
     bool Close();
 
     // Reads `size` bytes. A value of 2 or more bytes is reversed as a whole unless the
@@ -49,24 +58,41 @@ public:
     CBinaryFileStream& Read(void* data, int32_t size);
     // Writes `size` bytes, reversed as a whole unless little-endian; `data` is not changed.
     CBinaryFileStream& Write(const void* data, int32_t size);
-    // Raw transfers: bytes as they stand, in no byte order (identifiers, bulk data).
-    CBinaryFileStream& ReadRaw(void* data, std::streamsize size);
-    CBinaryFileStream& WriteRaw(const void* data, std::streamsize size);
 
-    // Makes the file at least `size` bytes long; the new last byte is 0xFF.
-    // The put position is restored.
+    // Raw transfers: bytes as they stand, in no byte order.
+    CBinaryFileStream& ReadRaw(void* data, std::streamsize size) {
+        if (state_ == 0 && reading_ && size > 0 && static_cast<size_t>(size) <= end_ - cursor_) {
+            std::memcpy(data, buffer_.get() + cursor_, static_cast<size_t>(size));
+            cursor_ += static_cast<size_t>(size);
+            return *this;
+        }
+        return ReadRawSlow(data, size);
+    }
+    CBinaryFileStream& WriteRaw(const void* data, std::streamsize size) {
+        if (state_ == 0 && !reading_ && writable_ && size > 0 && static_cast<size_t>(size) <= kBufferSize - cursor_) {
+            std::memcpy(buffer_.get() + cursor_, data, static_cast<size_t>(size));
+            cursor_ += static_cast<size_t>(size);
+            return *this;
+        }
+        return WriteRawSlow(data, size);
+    }
+
+    // Makes the file at least `size` bytes long; the new last byte is 0xFF. The
+    // position is kept.
     bool ExtendTo(uint64_t size);
 
-    // Positioning and state: the standard stream's own operations.
-    CBinaryFileStream& seekg(std::streamoff off, std::ios_base::seekdir dir = std::ios_base::beg);
-    CBinaryFileStream& seekp(std::streamoff off, std::ios_base::seekdir dir = std::ios_base::beg);
-    std::streamoff tellg();
-    std::streamoff tellp();
-    bool good() const { return file_.good(); }
-    bool fail() const { return file_.fail(); }
-    bool bad() const { return file_.bad(); }
-    bool eof() const { return file_.eof(); }
-    void clear() { file_.clear(); }
+    // Positioning and state, as the standard streams have them. Reading and writing
+    // share one position, so seekg and seekp are the same; a seek clears the end-of-file
+    // bit, and tellg/tellp give -1 once the stream has failed.
+    CBinaryFileStream& seekg(std::streamoff off, std::ios_base::seekdir dir = std::ios_base::beg) { return Seek(off, dir); }
+    CBinaryFileStream& seekp(std::streamoff off, std::ios_base::seekdir dir = std::ios_base::beg) { return Seek(off, dir); }
+    std::streamoff tellg() const { return fail() ? -1 : Position(); }
+    std::streamoff tellp() const { return fail() ? -1 : Position(); }
+    bool good() const { return state_ == 0; }
+    bool fail() const { return (state_ & (kFailBit | kBadBit)) != 0; }
+    bool bad() const { return (state_ & kBadBit) != 0; }
+    bool eof() const { return (state_ & kEofBit) != 0; }
+    void clear() { state_ = 0; }
     explicit operator bool() const { return !fail(); }
 
     // Typed helpers for integers in the stream's byte order.
@@ -76,14 +102,31 @@ public:
     CBinaryFileStream& WriteValue(const T& value) { return Write(&value, static_cast<int32_t>(sizeof(T))); }
 
 private:
+    static constexpr size_t kBufferSize = size_t{1} << 16;
+    static constexpr uint8_t kBadBit = 1, kEofBit = 2, kFailBit = 4;
+
     bool NeedsSwap(int32_t size) const { return byteOrder_ != LittleEndian && size > 1; }
-    static void FlushToDevice(const std::string& name);
+    std::streamoff Position() const { return bufferStart_ + static_cast<std::streamoff>(cursor_); }
+    CBinaryFileStream& ReadRawSlow(void* data, std::streamsize size);
+    CBinaryFileStream& WriteRawSlow(const void* data, std::streamsize size);
+    CBinaryFileStream& Seek(std::streamoff off, std::ios_base::seekdir dir);
+    // Writes out buffered output, or drops buffered input; the position stays.
+    bool Settle();
+    void MoveTo(std::streamoff position);
 
     uint32_t byteOrder_;
-    std::fstream file_;
+    int fd_ = -1;
     std::string fileName_;
     int32_t openMode_ = 0;
-    char buffer_[1 << 16];
+    uint8_t state_ = 0;
+    // The buffer holds file bytes from bufferStart_ on: input [0, end_) with the
+    // position at cursor_, or output [0, cursor_) not yet written.
+    std::unique_ptr<unsigned char[]> buffer_;
+    std::streamoff bufferStart_ = 0;
+    size_t cursor_ = 0;
+    size_t end_ = 0;
+    bool reading_ = false;
+    bool writable_ = false;  // open with the output bit
 };
 
 }  // namespace ZQLib

@@ -151,6 +151,64 @@ TEST_F(BinaryFileStreamTest, ExtendsBeyondFourGigabytesWithoutTruncation) {
     EXPECT_EQ(fs::file_size(file), size);
 }
 
+TEST_F(BinaryFileStreamTest, UnopenedStreamFailsEveryTransfer) {
+    CBinaryFileStream stream;
+    const uint32_t value = 1;
+    uint32_t read = 0;
+    stream.Write(&value, 4);
+    EXPECT_TRUE(stream.fail());
+    stream.clear();
+    stream.Read(&read, 4);
+    EXPECT_TRUE(stream.fail());
+    EXPECT_FALSE(stream.Close());
+}
+
+TEST_F(BinaryFileStreamTest, MixedReadsWritesAndSeeksShareOnePosition) {
+    Spit(file, std::vector<unsigned char>(100000, 0xAA));
+    CBinaryFileStream stream(ZQLib::LittleEndian);
+    stream.Open(file.string(), CBinaryFileStream::ModeUpdate);
+    unsigned char byte = 0;
+    stream.seekg(10).ReadRaw(&byte, 1);
+    EXPECT_EQ(byte, 0xAA);
+    EXPECT_EQ(stream.tellp(), 11);
+    const uint16_t marker = 0x0201;
+    stream.Write(&marker, 2);  // lands right behind the byte read
+    std::vector<unsigned char> big(70000, 0x55);
+    stream.seekp(20000).WriteRaw(big.data(), static_cast<std::streamsize>(big.size()));
+    stream.seekg(-1, std::ios_base::end).ReadRaw(&byte, 1);
+    EXPECT_EQ(byte, 0xAA);
+    EXPECT_EQ(stream.tellg(), 100000);
+    stream.ReadRaw(&byte, 1);  // at the end: fails, and stays failed
+    EXPECT_TRUE(stream.eof());
+    EXPECT_TRUE(stream.fail());
+    EXPECT_EQ(stream.tellg(), -1);
+    stream.clear();
+    stream.seekg(11);
+    uint16_t back = 0;
+    stream.Read(&back, 2);
+    EXPECT_EQ(back, 0x0201);
+    ASSERT_TRUE(stream.Close());
+    const auto bytes = Slurp(file);
+    ASSERT_EQ(bytes.size(), 100000u);
+    EXPECT_EQ(bytes[11], 0x01);
+    EXPECT_EQ(bytes[12], 0x02);
+    EXPECT_EQ(bytes[19999], 0xAA);
+    EXPECT_EQ(bytes[20000], 0x55);
+    EXPECT_EQ(bytes[89999], 0x55);
+    EXPECT_EQ(bytes[90000], 0xAA);
+}
+
+TEST_F(BinaryFileStreamTest, ReadOnlyStreamRefusesWrites) {
+    Spit(file, {1, 2, 3});
+    CBinaryFileStream stream;
+    stream.Open(file.string(), CBinaryFileStream::ModeRead);
+    const unsigned char byte = 9;
+    stream.WriteRaw(&byte, 1);
+    EXPECT_TRUE(stream.bad());
+    EXPECT_FALSE(stream.Close());
+    EXPECT_EQ(Slurp(file), (std::vector<unsigned char>{1, 2, 3}));
+}
+
 TEST_F(BinaryFileStreamTest, DestructorClosesAndKeepsWrittenData) {
     {
         CBinaryFileStream stream(ZQLib::LittleEndian);
