@@ -122,6 +122,7 @@ int RunExport(const ExportOptions& options) {
     CCardVolume& volume = session.volume;
     const uint32_t rate = SampleRate(volume.song->info);
     const bool showProgress = !options.quiet && CTerminalProgress::StderrIsTerminal();
+    const CInterruptGuard guard;  // from the first file created to the last one closed
     for (const CExportJob& job : jobs) {
         if (InterruptRequested()) {
             PrintMessage("interrupted");

@@ -30,6 +30,7 @@ int RunImport(const ImportOptions& options) {
     }
 
     CCardVolume& volume = session.volume;
+    const CInterruptGuard guard;  // the import's first change to the card comes before its first block
     if (!volume.LoadImportFile(options.file)) {
         return ReportResult(volume.lastResult);
     }

@@ -1,7 +1,5 @@
 #include "cli/Interrupt.h"
 
-#include <csignal>
-
 namespace ZQCard {
 
 namespace {
@@ -10,19 +8,24 @@ volatile std::sig_atomic_t receivedSignal = 0;
 
 void RememberSignal(int signal) { receivedSignal = signal; }
 
-void Install(int signal) {
+void Install(int signal, struct sigaction& former) {
     struct sigaction action {};
     action.sa_handler = RememberSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(signal, &action, nullptr);
+    sigaction(signal, &action, &former);
 }
 
 }  // namespace
 
-void InstallInterruptHandlers() {
-    Install(SIGINT);
-    Install(SIGTERM);
+CInterruptGuard::CInterruptGuard() {
+    Install(SIGINT, formerInterrupt_);
+    Install(SIGTERM, formerTerminate_);
+}
+
+CInterruptGuard::~CInterruptGuard() {
+    sigaction(SIGINT, &formerInterrupt_, nullptr);
+    sigaction(SIGTERM, &formerTerminate_, nullptr);
 }
 
 bool InterruptRequested() { return receivedSignal != 0; }
