@@ -12,6 +12,8 @@ namespace ZQWC {
 
 CTrackButton::CTrackButton(CTrackCell& state, QWidget* parent) : QAbstractButton(parent), state_(state) {
     setFocusPolicy(Qt::StrongFocus);
+    // The right button belongs to the cell (its activator), not to a menu of the window.
+    setContextMenuPolicy(Qt::PreventContextMenu);
     setAccessibleName(QStringLiteral("Track %1, V-track %2").arg(state_.track + 1).arg(state_.vtrack + 1));
     resize(LoadImage(ImageCellEmpty).size());
     Refresh();

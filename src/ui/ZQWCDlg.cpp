@@ -1,5 +1,6 @@
 #include "ui/ZQWCDlg.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QGroupBox>
@@ -10,6 +11,7 @@
 #include <QSignalBlocker>
 #include <QToolButton>
 
+#include <algorithm>
 #include <functional>
 
 #include "ui/AboutDlg.h"
@@ -45,6 +47,16 @@ constexpr int kGrilleSteps = 5;
 constexpr int kGrilleStep = 3;
 
 const QColor kDecorationGrey(136, 136, 136);
+
+constexpr int kDialogFontPixels = 12;
+constexpr int kPopupMargin = 24;
+
+// The selectors are narrow for a song's number and name: their entries are set in the
+// condensed cut of the dialog's font where there is one.
+QFont SelectorFont(QFont font) {
+    font.setStretch(QFont::SemiCondensed);
+    return font;
+}
 
 QPoint CellPosition(int vtrack, int track) {
     return Point(kCellLeft + kCellStepAcross * track, kCellTop + kCellStepDown * vtrack);
@@ -105,6 +117,11 @@ CZQWCDlg::CZQWCDlg(CMainDialogServices services, QWidget* parent)
                    Qt::WindowMinimizeButtonHint);
     setWindowIcon(ApplicationIcon());
     setFixedSize(DialogUnits::Size(330, 265));
+    // The layout is in pixels around pixel images: the lettering must not grow with
+    // the desktop's font size.
+    QFont dialogFont = font();
+    dialogFont.setPixelSize(kDialogFontPixels);
+    setFont(dialogFont);
     CreateControls();
     CreateWindowMenu();
     Open();
@@ -127,12 +144,14 @@ void CZQWCDlg::CreateControls() {
 
     AddLabel(QStringLiteral("Drive"), Rect(10, 19, 75, 10), this);
     driveSelector_ = new CDriveSelector(services_.folderChooser, this);
+    driveSelector_->setFont(SelectorFont(font()));
     driveSelector_->setGeometry(QRect(Point(10, 30), QSize(DialogUnits::X(75), driveSelector_->sizeHint().height())));
     connect(driveSelector_, &CDriveSelector::DriveChosen, this, &CZQWCDlg::OnDriveChosen);
     connect(driveSelector_, &CDriveSelector::CardFoldersChanged, this, &CZQWCDlg::SaveCardFolders);
 
     AddLabel(QStringLiteral("Song"), Rect(10, 49, 75, 10), this);
     songSelector_ = new QComboBox(this);
+    songSelector_->setFont(SelectorFont(font()));
     songSelector_->setGeometry(QRect(Point(10, 60), QSize(DialogUnits::X(75), songSelector_->sizeHint().height())));
     connect(songSelector_, &QComboBox::activated, this, &CZQWCDlg::OnSongChosen);
 
@@ -345,6 +364,9 @@ void CZQWCDlg::SongListChanged() {
         controls.selectedSong ? songSelector_->findData(QVariant::fromValue(static_cast<uint>(*controls.selectedSong)))
                               : -1);
     songSelector_->setEnabled(controls.songSelectorEnabled);
+    songSelector_->setToolTip(songSelector_->currentText());
+    songSelector_->view()->setMinimumWidth(
+        std::max(songSelector_->width(), songSelector_->view()->sizeHintForColumn(0) + kPopupMargin));
     songSelector_->setUpdatesEnabled(true);
     songSelector_->update();
 }

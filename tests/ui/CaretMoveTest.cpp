@@ -13,6 +13,10 @@ struct CaretCase {
     CCaretPosition to;
 };
 
+void PrintTo(const CaretCase& c, std::ostream* os) {
+    *os << "from " << c.from.vtrack << "," << c.from.track << " direction " << c.direction;
+}
+
 class CaretMoves : public ::testing::TestWithParam<CaretCase> {};
 
 TEST_P(CaretMoves, ArrowKeysGoToTheNeighbourAndHoldAtTheEdges) {

@@ -94,6 +94,8 @@ struct StateCase {
     bool informationShown;
 };
 
+void PrintTo(const StateCase& c, std::ostream* os) { *os << c.name; }
+
 class MainDialogStates : public ::testing::TestWithParam<StateCase> {
 protected:
     QString MakeDrive(CardKind kind) {
