@@ -1,9 +1,9 @@
 #include "cli/CardSession.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "cardfs/CardPath.h"
-#include "cardfs/ModelTable.h"
 #include "cli/Diagnostics.h"
 
 namespace ZQCard {

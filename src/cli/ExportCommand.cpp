@@ -35,13 +35,14 @@ bool Exists(const std::string& path) {
 }
 
 // The cells as given, each once, in the order first given; "all" is handled apart.
-std::optional<std::vector<CCellArgument>> ParseCells(const std::vector<std::string>& texts, int& status) {
+// Nothing when one is malformed, which has then been reported.
+std::optional<std::vector<CCellArgument>> ParseCells(const std::vector<std::string>& texts) {
     std::vector<CCellArgument> cells;
     for (const std::string& text : texts) {
         std::string problem;
         const std::optional<CCellArgument> cell = ParseCellArgument(text, &problem);
         if (!cell) {
-            status = ReportUsageError(problem);
+            ReportUsageError(problem);
             return std::nullopt;
         }
         if (std::find(cells.begin(), cells.end(), *cell) == cells.end()) {
@@ -79,10 +80,9 @@ int RunExport(const ExportOptions& options) {
     }
     std::vector<CCellArgument> cells;
     if (!all) {
-        int status = ExitSuccess;
-        std::optional<std::vector<CCellArgument>> parsed = ParseCells(options.cells, status);
+        std::optional<std::vector<CCellArgument>> parsed = ParseCells(options.cells);
         if (!parsed) {
-            return status;
+            return ExitUsage;
         }
         cells = std::move(*parsed);
     }
