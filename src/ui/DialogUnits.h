@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -18,5 +19,13 @@ constexpr int Y(int units) { return (units * kPixelsPer8Down + 4) / 8; }
 inline QPoint Point(int x, int y) { return {X(x), Y(y)}; }
 inline QSize Size(int width, int height) { return {X(width), Y(height)}; }
 inline QRect Rect(int x, int y, int width, int height) { return {Point(x, y), Size(width, height)}; }
+
+// The dialogs' lettering: a fixed pixel size, since the layout is in pixels around
+// pixel images and must not grow with the desktop's font size.
+inline constexpr int kFontPixels = 12;
+inline QFont DialogFont(QFont font) {
+    font.setPixelSize(kFontPixels);
+    return font;
+}
 
 }  // namespace ZQWC::DialogUnits

@@ -15,7 +15,7 @@ void CTrackButtonMatrix::CCaretModifier::Move(CTrackButton& cell, int direction)
     const CCaretPosition to =
         MoveCaret({cell.vtrack(), cell.track()}, direction, matrix_.vtrackCount(), matrix_.trackCount());
     if (CTrackButton* target = matrix_.Cell(to.vtrack, to.track)) {
-        target->setFocus(Qt::TabFocusReason);
+        target->setFocus(Qt::OtherFocusReason);
     }
 }
 

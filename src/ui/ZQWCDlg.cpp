@@ -48,7 +48,6 @@ constexpr int kGrilleStep = 3;
 
 const QColor kDecorationGrey(136, 136, 136);
 
-constexpr int kDialogFontPixels = 12;
 constexpr int kPopupMargin = 24;
 
 // The selectors are narrow for a song's number and name: their entries are set in the
@@ -117,11 +116,7 @@ CZQWCDlg::CZQWCDlg(CMainDialogServices services, QWidget* parent)
                    Qt::WindowMinimizeButtonHint);
     setWindowIcon(ApplicationIcon());
     setFixedSize(DialogUnits::Size(330, 265));
-    // The layout is in pixels around pixel images: the lettering must not grow with
-    // the desktop's font size.
-    QFont dialogFont = font();
-    dialogFont.setPixelSize(kDialogFontPixels);
-    setFont(dialogFont);
+    setFont(DialogUnits::DialogFont(font()));
     CreateControls();
     CreateWindowMenu();
     Open();
