@@ -179,8 +179,9 @@ void CZQWCDlg::CreateControls() {
     go_->setEnabled(false);
     connect(go_, &QAbstractButton::clicked, this, &CZQWCDlg::OnGo);
 
-    AddLabel(QStringLiteral("V-Track"), QRect(Point(kVtrackColumnLeft - 4, 19), QSize(DialogUnits::X(26), DialogUnits::Y(10))),
-             this, Qt::AlignHCenter);
+    AddLabel(QStringLiteral("V-Track"),
+             QRect(Point(kVtrackColumnLeft - 4, 19), QSize(DialogUnits::X(26), DialogUnits::Y(10))), this,
+             Qt::AlignHCenter);
     matrix_.Create(this, logic_.Matrix(), &commander_, nullptr, CellPosition);
     for (int track = 0; track < kTrackCount; ++track) {
         const QRect column = CellRect(0, track);

@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -34,6 +35,11 @@ public:
         name_ = QString::fromStdString(stem + "-" + std::to_string(random() % 1000000));
         path_ = QString::fromStdString((dir_.path() / name_.toStdString()).string());
         std::filesystem::copy_file(ZQWC_PROGRAM_FILE, path_.toStdString());
+    }
+    // A copy that was killed leaves its lock file and channel behind.
+    ~ProgramCopy() {
+        QFile::remove(CSingleInstance(key()).LockFilePath());
+        QLocalServer::removeServer(key());
     }
 
     const QString& name() const { return name_; }
