@@ -162,14 +162,18 @@ uint16_t CSong::AllocateSlot() {
     return slot;
 }
 
+void CSong::StartList(CEventList& list, uint16_t slot) {
+    slots[slot].prev = kNoSlot;
+    slots[slot].next = kNoSlot;
+    list.head = slot;
+    list.tail = slot;
+    list.count = 1;
+}
+
 void CSong::Append(CEventList& list, uint16_t slot) {
     CTakeEvent& event = slots[slot];
     if (list.IsEmpty()) {
-        event.prev = kNoSlot;
-        event.next = kNoSlot;
-        list.head = slot;
-        list.tail = slot;
-        list.count = 1;
+        StartList(list, slot);
         return;
     }
     slots[list.tail].next = slot;
@@ -261,11 +265,7 @@ uint16_t CSong::FindAtOrBefore(const CEventList& list, uint32_t position) const 
 void CSong::InsertIntoCell(CEventList& list, uint16_t slot) {
     CTakeEvent& event = slots[slot];
     if (list.IsEmpty()) {
-        event.prev = kNoSlot;
-        event.next = kNoSlot;
-        list.head = slot;
-        list.tail = slot;
-        list.count = 1;
+        StartList(list, slot);
         return;
     }
     const uint16_t before = FindAtOrBefore(list, event.start);

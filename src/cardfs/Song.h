@@ -112,6 +112,8 @@ public:
     uint16_t takeCount = 0;
 
 private:
+    // Makes `slot` the only event of an empty list.
+    void StartList(CEventList& list, uint16_t slot);
     void Append(CEventList& list, uint16_t slot);
     bool HasSoundChains() const;
 };
