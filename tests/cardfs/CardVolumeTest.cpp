@@ -212,7 +212,9 @@ TEST_F(CardVolumeTest, ModelNameIsCutAtFifteenCharacters) {
 TEST_F(CardVolumeTest, ListsAtMostOneHundredSongs) {
     CB::Card card;
     for (uint16_t n = 1; n <= 103; ++n) {
-        card.songs.push_back(MakeSong(n, "ZQ-A10", "S" + std::to_string(n)));
+        std::string name(1, 'S');
+        name += std::to_string(n);
+        card.songs.push_back(MakeSong(n, "ZQ-A10", name));
         card.songs.back().writeTakeData = false;
     }
     Open(card);
