@@ -77,6 +77,26 @@ public:
         return WriteRawSlow(data, size);
     }
 
+    // The same for a size known when compiling: the copy is a few register moves.
+    template <size_t kSize>
+    CBinaryFileStream& ReadRawFixed(void* data) {
+        if (state_ == 0 && reading_ && kSize <= end_ - cursor_) {
+            std::memcpy(data, buffer_.get() + cursor_, kSize);
+            cursor_ += kSize;
+            return *this;
+        }
+        return ReadRawSlow(data, kSize);
+    }
+    template <size_t kSize>
+    CBinaryFileStream& WriteRawFixed(const void* data) {
+        if (state_ == 0 && !reading_ && writable_ && kSize <= kBufferSize - cursor_) {
+            std::memcpy(buffer_.get() + cursor_, data, kSize);
+            cursor_ += kSize;
+            return *this;
+        }
+        return WriteRawSlow(data, kSize);
+    }
+
     // Makes the file at least `size` bytes long; the new last byte is 0xFF. The
     // position is kept.
     bool ExtendTo(uint64_t size);

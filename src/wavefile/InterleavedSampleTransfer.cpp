@@ -130,7 +130,11 @@ bool ReadFrames(CBinaryFileStream& stream, unsigned char* buffer, const CChannel
     if (channels == 1 && blocks[0] != nullptr) {
         // Mono: the file's samples are the block's samples, straight in.
         int16_t* samples = blocks[0]->samples.data();
-        stream.ReadRaw(samples, static_cast<std::streamsize>(frameCount * kSampleBytes));
+        if (frameCount == CChannelBlock::kFrameCount) {
+            stream.ReadRawFixed<CChannelBlock::kFrameCount * kSampleBytes>(samples);
+        } else {
+            stream.ReadRaw(samples, static_cast<std::streamsize>(frameCount * kSampleBytes));
+        }
         if (stream.fail()) {
             return false;
         }
@@ -147,6 +151,15 @@ bool ReadFrames(CBinaryFileStream& stream, unsigned char* buffer, const CChannel
                 return false;
             }
         }
+        return true;
+    }
+    if (channels == 2 && frameCount == CChannelBlock::kFrameCount) {
+        // A whole stereo block, the other common case.
+        stream.ReadRawFixed<2 * CChannelBlock::kFrameCount * kSampleBytes>(buffer);
+        if (stream.fail()) {
+            return false;
+        }
+        Deinterleave<swap, 2>(buffer, 0, CChannelBlock::kFrameCount, blocks);
         return true;
     }
     const size_t framesPerBuffer = channels <= kWholeBlockChannels ? CChannelBlock::kFrameCount : kSamplesPerBuffer / channels;
@@ -166,7 +179,7 @@ bool WriteFrames(CBinaryFileStream& stream, unsigned char* buffer, const CChanne
     constexpr size_t frameCount = CChannelBlock::kFrameCount;
     const size_t channels = blocks.size();
     if (channels == 1 && !swap) {
-        stream.WriteRaw(blocks[0]->samples.data(), static_cast<std::streamsize>(frameCount * kSampleBytes));
+        stream.WriteRawFixed<frameCount * kSampleBytes>(blocks[0]->samples.data());
         return !stream.fail();
     }
     if (channels > kSamplesPerBuffer) {
@@ -176,6 +189,11 @@ bool WriteFrames(CBinaryFileStream& stream, unsigned char* buffer, const CChanne
             }
         }
         return true;
+    }
+    if (channels == 2) {
+        Interleave<swap, 2>(buffer, 0, frameCount, blocks);
+        stream.WriteRawFixed<2 * frameCount * kSampleBytes>(buffer);
+        return !stream.fail();
     }
     const size_t framesPerBuffer = channels <= kWholeBlockChannels ? frameCount : kSamplesPerBuffer / channels;
     for (size_t first = 0; first < frameCount; first += framesPerBuffer) {
