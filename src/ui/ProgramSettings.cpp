@@ -6,7 +6,13 @@ namespace ZQWC {
 
 namespace {
 
-QString Key(const char* name) { return QString::fromLatin1(kPreferenceSection) + QLatin1Char('/') + QLatin1String(name); }
+QString Key(const char* section, const char* name) {
+    return QString::fromLatin1(section) + QLatin1Char('/') + QLatin1String(name);
+}
+
+QString Key(const char* name) { return Key(kPreferenceSection, name); }
+
+QString FileDialogKey(const char* name) { return Key(kFileDialogSection, name); }
 
 }  // namespace
 
@@ -15,6 +21,22 @@ CProgramSettings::CProgramSettings(const QString& filePath) : settings_(filePath
 QString CProgramSettings::LastDrive() const { return settings_.value(Key(kLastDriveKey), QString()).toString(); }
 
 void CProgramSettings::SetLastDrive(const QString& root) { settings_.setValue(Key(kLastDriveKey), root); }
+
+CFileDialogPreferences CProgramSettings::FileDialogPreferences() const {
+    CFileDialogPreferences preferences;
+    preferences.directory = settings_.value(FileDialogKey(kFileDialogDirectoryKey), QString()).toString();
+    preferences.file = settings_.value(FileDialogKey(kFileDialogFileKey), QString()).toString();
+    bool number = false;
+    const int filter = settings_.value(FileDialogKey(kFileDialogFilterKey), kFileDialogFilterDefault).toInt(&number);
+    preferences.filter = number ? filter : kFileDialogFilterDefault;
+    return preferences;
+}
+
+void CProgramSettings::SetFileDialogPreferences(const CFileDialogPreferences& preferences) {
+    settings_.setValue(FileDialogKey(kFileDialogDirectoryKey), preferences.directory);
+    settings_.setValue(FileDialogKey(kFileDialogFileKey), preferences.file);
+    settings_.setValue(FileDialogKey(kFileDialogFilterKey), preferences.filter);
+}
 
 QStringList CProgramSettings::CardFolders() const {
     QStringList folders;

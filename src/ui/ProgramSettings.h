@@ -6,6 +6,13 @@
 
 namespace ZQWC {
 
+// What the file dialogs remember between runs.
+struct CFileDialogPreferences {
+    QString directory;  // the folder last shown
+    QString file;       // the chosen file's name, without folder; empty after a cancel
+    int filter = 1;     // 1-based index of the filter in use
+};
+
 // The program's settings file: an initialisation file of sections with key = value
 // lines. A missing file or key gives the defaults; the file is made on first write.
 class CProgramSettings {
@@ -21,6 +28,10 @@ public:
     // The card folders the user added to the drive selector.
     QStringList CardFolders() const;
     void SetCardFolders(const QStringList& folders);
+
+    // The file dialogs' folder, file name and filter; defaults for missing keys.
+    CFileDialogPreferences FileDialogPreferences() const;
+    void SetFileDialogPreferences(const CFileDialogPreferences& preferences);
 
     // Writes pending changes to the file.
     void Sync() { settings_.sync(); }

@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 #include <QStyleFactory>
 
+#include "ui/FileDialogRunner.h"
 #include "ui/FolderChooser.h"
 #include "ui/ImageLibrary.h"
 #include "ui/MessageBoxSink.h"
@@ -40,7 +41,8 @@ int CZQWCApp::Run() {
     CProgramSettings settings(SettingsFilePath());
     CMessageBoxSink messages(programName);
     CFolderDialogChooser folderChooser;
-    CZQWCDlg dialog(CMainDialogServices{settings, messages, folderChooser});
+    CModalFileDialogRunner fileDialogs;
+    CZQWCDlg dialog(CMainDialogServices{settings, messages, folderChooser, fileDialogs});
     messages.SetParent(&dialog);
     QObject::connect(&instance, &CSingleInstance::RaiseRequested, &dialog, &CZQWCDlg::BringToFront);
     dialog.exec();

@@ -109,7 +109,8 @@ CZQWCDlg::CZQWCDlg(CMainDialogServices services, QWidget* parent)
       services_(std::move(services)),
       logic_(*this, services_.messages),
       matrix_(kVtrackCount, kTrackCount),
-      commander_(*this) {
+      commander_(*this),
+      commands_(*this, logic_, services_, [this] { OnSongChosen(songSelector_->currentIndex()); }) {
     setWindowTitle(kTitle);
     // No close box: the dialog closes through EXIT or Escape.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -257,6 +258,10 @@ void CZQWCDlg::OnGo() {
         RunImport();
     }
 }
+
+void CZQWCDlg::RunExport() { commands_.RunExport(); }
+
+void CZQWCDlg::RunImport() { commands_.RunImport(); }
 
 void CZQWCDlg::BringToFront() {
     if (isMinimized()) {

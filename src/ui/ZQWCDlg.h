@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "ui/ConversionCommands.h"
 #include "ui/MainDialogServices.h"
 #include "ui/TrackButton.h"
 #include "ui/TrackButtonMatrix.h"
@@ -46,9 +47,9 @@ public:
     ~CZQWCDlg() override;
 
     // GO in export mode: writes the selected cells to wave files.
-    virtual void RunExport() {}
+    virtual void RunExport();
     // GO in import mode: converts a wave file into the selected cells.
-    virtual void RunImport() {}
+    virtual void RunImport();
 
     // Asked by a second start of the program: show this window in front.
     void BringToFront();
@@ -103,6 +104,7 @@ private:
     CMainDialogLogic logic_;
     CTrackButtonMatrix matrix_;
     CTrackButtonCommander commander_;
+    CConversionCommands commands_;
     bool preferencesSaved_ = false;
 
     CDriveSelector* driveSelector_ = nullptr;

@@ -1,6 +1,10 @@
 #include "UiTestSupport.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QLineEdit>
 #include <QTest>
 
 #include <filesystem>
@@ -12,6 +16,68 @@
 namespace zquitest {
 
 using namespace ZQWC;
+
+int AnsweringFileDialogRunner::Run(QFileDialog& dialog) {
+    ++shown;
+    if (answers.empty()) {
+        return QDialog::Rejected;
+    }
+    const Answer answer = answers.front();
+    answers.erase(answers.begin());
+    return answer(dialog);
+}
+
+void PickFilter(QFileDialog& dialog, int filterIndex) {
+    // The toolkit's name for the file dialog's type list.
+    auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(types, nullptr);
+    ASSERT_LE(filterIndex, types->count());
+    while (types->currentIndex() != filterIndex - 1) {
+        QTest::keyClick(types, types->currentIndex() < filterIndex - 1 ? Qt::Key_Down : Qt::Key_Up);
+    }
+}
+
+void TypeFileName(QFileDialog& dialog, const QString& name) {
+    // The toolkit's name for the file dialog's name box.
+    auto* box = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(box, nullptr);
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QTest::keyClicks(box, name);
+}
+
+int PressAcceptButton(QFileDialog& dialog) {
+    // The toolkit's name for the box of the Save or Open and Cancel buttons.
+    auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    EXPECT_NE(buttons, nullptr);
+    if (buttons == nullptr) {
+        return QDialog::Rejected;
+    }
+    QPushButton* accept = buttons->button(QDialogButtonBox::Save);
+    if (accept == nullptr) {
+        accept = buttons->button(QDialogButtonBox::Open);
+    }
+    EXPECT_NE(accept, nullptr);
+    if (accept != nullptr) {
+        EXPECT_TRUE(accept->isEnabled()) << "the dialog does not take " << dialog.selectedFiles().join(' ').toStdString();
+        accept->click();
+    }
+    return dialog.result();
+}
+
+AnsweringFileDialogRunner::Answer ChooseFile(const QString& name, int filterIndex) {
+    return [name, filterIndex](QFileDialog& dialog) {
+        if (filterIndex > 0) {
+            PickFilter(dialog, filterIndex);
+        }
+        TypeFileName(dialog, name);
+        return PressAcceptButton(dialog);
+    };
+}
+
+AnsweringFileDialogRunner::Answer CancelDialog() {
+    return [](QFileDialog&) { return static_cast<int>(QDialog::Rejected); };
+}
 
 DialogHarness::DialogHarness()
     : settings_(std::make_unique<CProgramSettings>(QString::fromStdString((dir_.path() / "zqwc.ini").string()))) {}
@@ -42,7 +108,7 @@ QString DialogHarness::MakeFolder(const std::string& name) {
 
 CMainDialogServices DialogHarness::Services() {
     const std::vector<CMountedVolume> listed = volumes;
-    return CMainDialogServices{*settings_, messages, folderChooser, [listed] { return listed; }};
+    return CMainDialogServices{*settings_, messages, folderChooser, fileDialogs, [listed] { return listed; }};
 }
 
 CZQWCDlg& DialogHarness::Open() {

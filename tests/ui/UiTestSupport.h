@@ -3,12 +3,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "UiCards.h"
 #include "support/TempDir.h"
+#include "ui/FileDialogRunner.h"
 #include "ui/FolderChooser.h"
 #include "ui/ProgramSettings.h"
 #include "ui/ZQWCDlg.h"
@@ -17,11 +20,27 @@
 
 namespace zquitest {
 
-// Keeps the messages instead of showing them.
+// Keeps the messages instead of showing them, and answers questions with prepared
+// answers (OK once they run out).
 class RecordingMessageSink : public ZQWC::IMessageSink {
 public:
+    struct Question {
+        std::string text;
+        std::string title;
+    };
     void ShowWarning(const std::string& text) override { messages.push_back(text); }
+    bool AskOkCancel(const std::string& text, const std::string& title) override {
+        questions.push_back({text, title});
+        if (answers.empty()) {
+            return true;
+        }
+        const bool answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    }
     std::vector<std::string> messages;
+    std::vector<Question> questions;
+    std::vector<bool> answers;
 };
 
 // Answers the folder question with a prepared folder (empty: the user cancels).
@@ -37,6 +56,27 @@ public:
     QString lastStartFolder;
 };
 
+// Answers each file dialog with the next prepared answer, without a modal loop; with no
+// answer left the user cancels.
+class AnsweringFileDialogRunner : public ZQWC::IFileDialogRunner {
+public:
+    using Answer = std::function<int(QFileDialog&)>;
+    int Run(QFileDialog& dialog) override;
+    std::vector<Answer> answers;
+    int shown = 0;
+};
+
+// Answers as the user gives them: picks the filter of that 1-based index from the type
+// list (0: leaves it), types the name into the file name box and confirms.
+AnsweringFileDialogRunner::Answer ChooseFile(const QString& name, int filterIndex = 0);
+AnsweringFileDialogRunner::Answer CancelDialog();
+// Picks the filter of that 1-based index from the type list with the arrow keys.
+void PickFilter(QFileDialog& dialog, int filterIndex);
+// Replaces the text of the file name box by typing.
+void TypeFileName(QFileDialog& dialog, const QString& name);
+// Presses Save or Open; returns the dialog's result.
+int PressAcceptButton(QFileDialog& dialog);
+
 // The main dialog with its settings file in a fresh folder, the messages and the
 // folder question captured, and the cards the test builds listed as volumes.
 class DialogHarness {
@@ -44,6 +84,8 @@ public:
     DialogHarness();
     ~DialogHarness();
 
+    // The harness's temporary folder.
+    const std::filesystem::path& folder() const { return dir_.path(); }
     // Builds a card below a new folder of the temporary folder and lists it as a
     // volume of the dialogs made afterwards; returns its root.
     QString AddCard(const std::string& name, const CB::Card& card);
@@ -72,6 +114,7 @@ public:
     QString settingsFile() const;
     RecordingMessageSink messages;
     PreparedFolderChooser folderChooser;
+    AnsweringFileDialogRunner fileDialogs;
     std::vector<ZQWC::CMountedVolume> volumes;
 
 private:

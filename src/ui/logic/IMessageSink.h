@@ -4,12 +4,14 @@
 
 namespace ZQWC {
 
-// Where the program's messages go: a warning box with one OK button in the program,
-// a recorder in the tests. Returns when the user has read the message.
+// Where the program's message boxes go: boxes in the program, a recorder in the tests.
 class IMessageSink {
 public:
     virtual ~IMessageSink() = default;
+    // A warning with one OK button; returns when the user has read it.
     virtual void ShowWarning(const std::string& text) = 0;
+    // A question with the buttons OK and Cancel and no icon; true for OK.
+    virtual bool AskOkCancel(const std::string& text, const std::string& title) = 0;
 };
 
 }  // namespace ZQWC

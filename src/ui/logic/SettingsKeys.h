@@ -10,4 +10,15 @@ inline constexpr const char* kLastDriveKey = "ZQWCDriveLetter";
 inline constexpr const char* kCardFoldersKey = "CardFolders";
 inline constexpr const char* kCardFolderPathKey = "Path";
 
+// Where the file dialogs keep theirs; the section's spelling is the file's own. Both
+// dialogs share the keys, so folder, name and type carry over between them.
+inline constexpr const char* kFileDialogSection = "Preferece";
+// The folder last shown.
+inline constexpr const char* kFileDialogDirectoryKey = "Directory";
+// The chosen file's name with extension, without folder; empty after a cancel.
+inline constexpr const char* kFileDialogFileKey = "File";
+// The 1-based index of the filter in use.
+inline constexpr const char* kFileDialogFilterKey = "Filter";
+inline constexpr int kFileDialogFilterDefault = 1;
+
 }  // namespace ZQWC

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include "ui/MainDialogServices.h"
+
+class QWidget;
+
+namespace ZQWC {
+
+class CMainDialogLogic;
+class CProgressDialog;
+struct CFileDialogServices;
+
+// What GO runs: the export of the selected cells to wave files and the import of a wave
+// file into the selected cell or pair. Each reloads the card, asks for a file, runs the
+// conversions of the card volume under a progress dialog and reports a failure with the
+// message of the volume's result.
+class CConversionCommands {
+public:
+    // `owner` is the main dialog; `chooseSongAgain` runs its song-chosen handler for the
+    // song selected in its list.
+    CConversionCommands(QWidget& owner, CMainDialogLogic& logic, CMainDialogServices& services,
+                        std::function<void()> chooseSongAgain);
+
+    // Every selected cell, or stereo pair, to its own file named after the one chosen.
+    void RunExport();
+    // The chosen file into the selected cell or pair; the song is shown afresh after.
+    void RunImport();
+
+private:
+    // Loads the card and the current song again; a failure has been shown.
+    bool ReloadCard();
+    CFileDialogServices FileDialogServices() const;
+    // A progress dialog over the main dialog, attached to the card volume.
+    std::unique_ptr<CProgressDialog> OpenProgress(const QString& title);
+    void CloseProgress(std::unique_ptr<CProgressDialog>& progress);
+    // The message of the card volume's last result.
+    void ShowFailure();
+
+    QWidget& owner_;
+    CMainDialogLogic& logic_;
+    CMainDialogServices& services_;
+    std::function<void()> chooseSongAgain_;
+};
+
+}  // namespace ZQWC

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+namespace ZQWC {
+
+// What a path names, as the file dialogs and the commands need to know it. Failures of
+// the query count as "no".
+
+// Anything is there, a dangling symbolic link included.
+bool PathExists(const std::string& path);
+// A regular file, or a symbolic link to one: something that can be read to its end
+// without waiting (a named pipe could block the program for good).
+bool IsRegularFile(const std::string& path);
+// A symbolic link whose target is a folder: what a shortcut to a folder is on the other
+// desktop, and handled the same way by the file dialogs.
+bool IsLinkToFolder(const std::string& path);
+
+}  // namespace ZQWC

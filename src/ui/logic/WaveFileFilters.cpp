@@ -1,0 +1,93 @@
+#include "ui/logic/WaveFileFilters.h"
+
+namespace ZQWC {
+
+namespace {
+
+constexpr char kSeparator = '|';
+constexpr const char* kEveryFile = "*.*";
+
+std::string PatternText(const CWaveFileFilter& entry) {
+    return std::string("*") + entry.extension;
+}
+
+std::string NameText(const CWaveFileFilter& entry) {
+    return std::string(entry.name) + "(" + PatternText(entry) + ")";
+}
+
+}  // namespace
+
+std::string OpenFilterString() {
+    std::string filters;
+    for (const CWaveFileFilter& entry : kWaveFileFilters) {
+        filters += NameText(entry) + kSeparator + PatternText(entry) + kSeparator;
+    }
+    return filters + kSeparator;
+}
+
+std::string SaveFilterString() {
+    std::string filters;
+    for (int i = 0; i < kSaveFilterCount; ++i) {
+        filters += NameText(kWaveFileFilters[i]) + kSeparator + kEveryFile + kSeparator;
+    }
+    return filters + kSeparator;
+}
+
+std::vector<CNameFilter> ParseFilterString(const std::string& filters) {
+    std::vector<CNameFilter> pairs;
+    size_t at = 0;
+    while (at < filters.size()) {
+        const size_t nameEnd = filters.find(kSeparator, at);
+        if (nameEnd == std::string::npos || nameEnd == at) {
+            break;  // the closing "|", or a string without one
+        }
+        const size_t patternEnd = filters.find(kSeparator, nameEnd + 1);
+        if (patternEnd == std::string::npos) {
+            break;
+        }
+        pairs.push_back({filters.substr(at, nameEnd - at), filters.substr(nameEnd + 1, patternEnd - nameEnd - 1)});
+        at = patternEnd + 1;
+    }
+    return pairs;
+}
+
+std::string ToolkitNameFilter(const CNameFilter& filter) {
+    // Patterns are separated by ";" in a filter string, by spaces in the toolkit's form.
+    std::string patterns;
+    size_t at = 0;
+    while (at <= filter.pattern.size()) {
+        size_t end = filter.pattern.find(';', at);
+        if (end == std::string::npos) {
+            end = filter.pattern.size();
+        }
+        std::string pattern = filter.pattern.substr(at, end - at);
+        if (pattern == kEveryFile) {
+            pattern = "*";
+        }
+        if (!pattern.empty()) {
+            patterns += (patterns.empty() ? "" : " ") + pattern;
+        }
+        at = end + 1;
+    }
+    return filter.name + " (" + patterns + ")";
+}
+
+int SaveFilterIndex(int stored) { return stored < 1 || stored > kSaveFilterCount ? 1 : stored; }
+
+int OpenFilterIndex(int stored) { return stored < 1 || stored > kOpenFilterCount ? 1 : stored; }
+
+const CWaveFileFilter& FilterEntry(int filterIndex) { return kWaveFileFilters[OpenFilterIndex(filterIndex) - 1]; }
+
+std::string DefaultExtension(int filterIndex) { return FilterEntry(filterIndex).extension + 1; }
+
+std::string ReplaceExtension(const std::string& path, const std::string& extension) {
+    const size_t slash = path.find_last_of('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || dot < nameStart) {
+        return path + extension;
+    }
+    return path.substr(0, dot) + extension;
+}
+
+}  // namespace ZQWC
