@@ -1,5 +1,6 @@
 #include "ui/WaveFileOpenDialog.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -43,7 +44,10 @@ void CWaveFileOpenDialog::ShowSelectedFile() {
     if (!open_) {
         return;
     }
-    const std::string path = PathName().toStdString();
+    // The name in the box is the one selected: the toolkit puts a name chosen in the list
+    // there, and what the user types replaces it.
+    const QString name = FileNameBoxText();
+    const std::string path = (name.isEmpty() ? PathName() : QFileInfo(directory(), name).absoluteFilePath()).toStdString();
     // Only a regular file is opened: a named pipe would keep the dialog waiting.
     if (!IsRegularFile(path) || !OpenImportFile(path)) {
         ClearFileValues();

@@ -1,0 +1,370 @@
+// GO in the main dialog on real cards with audio: the export's output names, order,
+// types and overwrite question, a failing and a cancelled export, and the import with
+// the refresh after it and its refusals. The file dialogs and message boxes are answered
+// through the test services; the progress dialogs are real and watched while they run.
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ConversionCards.h"
+#include "UiTestSupport.h"
+#include "convert/ConvertFixture.h"
+#include "support/Files.h"
+#include "ui/FunctionButton.h"
+#include "ui/PictureButton.h"
+#include "ui/ProgressDlg.h"
+#include "ui/StereoLinkButton.h"
+#include "wavefile/WaveFileInfo.h"
+
+using namespace ZQWC;
+using namespace zquitest;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Looks at the progress dialogs whenever one lets events through: the titles in the
+// order they came, and whether the main dialog was disabled meanwhile. Presses Cancel
+// in the dialog of a chosen title.
+class ProgressWatcher {
+public:
+    explicit ProgressWatcher(const QWidget& mainDialog) : mainDialog_(mainDialog) {
+        timer_.setInterval(0);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
+        timer_.start();
+    }
+    void CancelIn(const QString& title) { cancelTitle_ = title; }
+
+    QStringList titles;
+    bool mainDialogEnabledMeanwhile = false;
+
+private:
+    void Look() {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* progress = qobject_cast<CProgressDialog*>(window);
+            if (progress == nullptr || !progress->isVisible()) {
+                continue;
+            }
+            const QString title = progress->windowTitle();
+            if (titles.isEmpty() || titles.back() != title) {
+                titles << title;
+            }
+            mainDialogEnabledMeanwhile |= mainDialog_.isEnabled();
+            if (title == cancelTitle_ && !progress->Cancelled()) {
+                QTest::mouseClick(progress->CancelButton(), Qt::LeftButton);
+            }
+        }
+    }
+
+    const QWidget& mainDialog_;
+    QTimer timer_;
+    QString cancelTitle_;
+};
+
+uint32_t WaveFrames(const fs::path& path, ZQLib::ZQ::EWaveFileType* type = nullptr, uint16_t* channels = nullptr) {
+    ZQLib::ZQ::CWaveFileInfo info(path.string());
+    EXPECT_TRUE(info.Load()) << path;
+    if (type != nullptr) *type = info.type;
+    if (channels != nullptr) *channels = info.channels;
+    return info.frameCount;
+}
+
+bool HasSound(const std::vector<int16_t>& samples) {
+    for (int16_t sample : samples) {
+        if (sample > 1000 || sample < -1000) return true;
+    }
+    return false;
+}
+
+class ConversionCommands : public ::testing::Test {
+protected:
+    ConversionCommands() : out(fs::path(harness.MakeFolder("out").toStdString())) {
+        harness.settings().SetFileDialogPreferences({QString::fromStdString(out.string()), QString(), 1});
+    }
+    // The main dialog, opened on the card as the last drive.
+    CZQWCDlg& OpenOn(const CB::Card& card) {
+        root = fs::path(harness.AddCard("card", card).toStdString());
+        harness.settings().SetLastDrive(QString::fromStdString(root.string()));
+        CZQWCDlg& dialog = harness.Open();
+        EXPECT_TRUE(dialog.Logic().SongLoaded());
+        return dialog;
+    }
+    void Go() { QTest::mouseClick(harness.dialog().GoButton(), Qt::LeftButton); }
+    std::vector<std::string> Files() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(out)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    DialogHarness harness;
+    fs::path out;
+    fs::path root;
+};
+
+// ---------------------------------------------------------------------------------
+// Export.
+
+TEST_F(ConversionCommands, EveryCellGoesToItsOwnFileNamedAfterTheOneChosenTrackByTrack) {
+    CZQWCDlg& dialog = OpenOn(AudioCard({{1, 1}, {2, 1}, {1, 5}}));
+    harness.Click(1, 5);
+    harness.Click(2, 1);
+    harness.Click(1, 1);
+    harness.fileDialogs.answers.push_back(ChooseFile("take.wav"));
+    ProgressWatcher watcher(dialog);
+    Go();
+
+    EXPECT_EQ(harness.fileDialogs.shown, 1);
+    EXPECT_TRUE(harness.messages.messages.empty());
+    EXPECT_EQ(watcher.titles, (QStringList{"take_01_01.wav exporting...", "take_01_02.wav exporting...",
+                                           "take_05_01.wav exporting..."}));
+    EXPECT_FALSE(watcher.mainDialogEnabledMeanwhile);
+    EXPECT_TRUE(dialog.isEnabled());
+    ASSERT_EQ(Files(), (std::vector<std::string>{"take_01_01.wav", "take_01_02.wav", "take_05_01.wav"}));
+    std::vector<std::vector<int16_t>> written;
+    for (const std::string& name : Files()) {
+        const zqtest::WavContent wave = zqtest::ReadOurWav(out / name);
+        EXPECT_EQ(wave.channels, 1) << name;
+        EXPECT_EQ(wave.rate, 44100u) << name;
+        EXPECT_EQ(wave.samples.size(), kAudioTakeFrames) << name;
+        EXPECT_TRUE(HasSound(wave.samples)) << name;
+        written.push_back(wave.samples);
+    }
+    EXPECT_NE(written[0], written[1]) << "each file holds its own cell";
+    EXPECT_NE(written[1], written[2]);
+    EXPECT_EQ(dialog.Logic().Matrix().Selection().Count(), 3) << "an export keeps the selection";
+}
+
+TEST_F(ConversionCommands, AStereoPairIsOneFileWrittenOnce) {
+    CZQWCDlg& dialog = OpenOn(AudioCard({{4, 7}, {4, 8}}));
+    QTest::mouseClick(dialog.LinkButton(3), Qt::LeftButton);
+    harness.Click(4, 7);
+    ASSERT_EQ(dialog.Logic().Matrix().Selection().Count(), 2);
+    harness.fileDialogs.answers.push_back(ChooseFile("take.wav"));
+    ProgressWatcher watcher(dialog);
+    Go();
+
+    EXPECT_EQ(watcher.titles, QStringList{"take_0708_04.wav exporting..."});
+    ASSERT_EQ(Files(), std::vector<std::string>{"take_0708_04.wav"});
+    const zqtest::WavContent wave = zqtest::ReadOurWav(out / "take_0708_04.wav");
+    ASSERT_EQ(wave.channels, 2);
+    ASSERT_EQ(wave.samples.size(), 2 * kAudioTakeFrames);
+    std::vector<int16_t> left, right;
+    for (size_t i = 0; i < wave.samples.size(); i += 2) {
+        left.push_back(wave.samples[i]);
+        right.push_back(wave.samples[i + 1]);
+    }
+    EXPECT_TRUE(HasSound(left));
+    EXPECT_TRUE(HasSound(right));
+    EXPECT_NE(left, right);
+}
+
+TEST_F(ConversionCommands, TheAiffTypeMakesEveryOutputAiff) {
+    OpenOn(AudioCard({{1, 1}, {1, 2}}));
+    harness.Click(1, 1);
+    harness.Click(1, 2);
+    harness.fileDialogs.answers.push_back(ChooseFile("take.wav", 2));
+    Go();
+
+    ASSERT_EQ(Files(), (std::vector<std::string>{"take_01_01.aif", "take_02_01.aif"}));
+    for (const std::string& name : Files()) {
+        const std::vector<uint8_t> bytes = zqtest::ReadBytes(out / name);
+        ASSERT_GE(bytes.size(), 12u);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "FORM") << name;
+        EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 12), "AIFF") << name;
+        ZQLib::ZQ::EWaveFileType type = ZQLib::ZQ::EWaveFileType::Unknown;
+        EXPECT_EQ(WaveFrames(out / name, &type), kAudioTakeFrames) << name;
+        EXPECT_EQ(type, ZQLib::ZQ::EWaveFileType::Aiff);
+    }
+}
+
+TEST_F(ConversionCommands, AnExistingFileIsReplacedOnlyWhenTheUserSaysOk) {
+    OpenOn(AudioCard({{1, 1}, {1, 2}}));
+    harness.Click(1, 1);
+    harness.Click(1, 2);
+    zqtest::WriteBytes(out / "take_01_01.wav", {'o', 'l', 'd'});
+    zqtest::WriteBytes(out / "take_02_01.wav", {'o', 'l', 'd'});
+    harness.messages.answers = {false, true};
+    harness.fileDialogs.answers.push_back(ChooseFile("take.wav"));
+    Go();
+
+    ASSERT_EQ(harness.messages.questions.size(), 2u);
+    const std::string first = (out / "take_01_01.wav").string();
+    EXPECT_EQ(harness.messages.questions[0].text, first + " already exists.\nDo you overwrite?");
+    EXPECT_EQ(harness.messages.questions[0].title, "Confirm File Replace");
+    EXPECT_EQ(zqtest::ReadBytes(out / "take_01_01.wav"), (std::vector<uint8_t>{'o', 'l', 'd'})) << "Cancel skips it";
+    EXPECT_EQ(WaveFrames(out / "take_02_01.wav"), kAudioTakeFrames) << "the next is written";
+    EXPECT_TRUE(harness.messages.messages.empty());
+}
+
+TEST_F(ConversionCommands, AFailingExportStopsTheCommandKeepingWhatWasWritten) {
+    // Track 2's take data is not on the card.
+    OpenOn(AudioCard({{1, 1}, {1, 3}}, {{1, 2}}));
+    harness.Click(1, 1);
+    harness.Click(1, 2);
+    harness.Click(1, 3);
+    harness.fileDialogs.answers.push_back(ChooseFile("take.wav"));
+    Go();
+
+    EXPECT_EQ(harness.messages.messages, std::vector<std::string>{"Failed to read track."});
+    EXPECT_EQ(Files(), std::vector<std::string>{"take_01_01.wav"}) << "no second file is left, no third written";
+    EXPECT_EQ(WaveFrames(out / "take_01_01.wav"), kAudioTakeFrames);
+    EXPECT_TRUE(harness.dialog().isEnabled());
+}
+
+TEST_F(ConversionCommands, CancelDuringTheFirstOfThreeKeepsItShortAndWritesTheOthers) {
+    CZQWCDlg& dialog = OpenOn(AudioCard({{1, 1}, {1, 2}, {1, 3}}));
+    harness.Click(1, 1);
+    harness.Click(1, 2);
+    harness.Click(1, 3);
+    harness.fileDialogs.answers.push_back(ChooseFile("take.wav"));
+    ProgressWatcher watcher(dialog);
+    watcher.CancelIn("take_01_01.wav exporting...");
+    Go();
+
+    EXPECT_TRUE(harness.messages.messages.empty()) << "a cancel is no failure";
+    EXPECT_EQ(watcher.titles.size(), 3);
+    ASSERT_EQ(Files(), (std::vector<std::string>{"take_01_01.wav", "take_02_01.wav", "take_03_01.wav"}));
+    const uint32_t shortened = WaveFrames(out / "take_01_01.wav");
+    EXPECT_GT(shortened, 0u);
+    EXPECT_LT(shortened, kAudioTakeFrames / 10) << "Cancel is seen at the next percent";
+    EXPECT_EQ(zqtest::ReadOurWav(out / "take_01_01.wav").samples.size(), shortened) << "the header tells the truth";
+    EXPECT_EQ(WaveFrames(out / "take_02_01.wav"), kAudioTakeFrames);
+    EXPECT_EQ(WaveFrames(out / "take_03_01.wav"), kAudioTakeFrames);
+}
+
+TEST_F(ConversionCommands, ACancelledSaveDialogEndsTheCommand) {
+    CZQWCDlg& dialog = OpenOn(AudioCard({{1, 1}, {1, 2}}));
+    harness.Click(1, 1);
+    harness.Click(1, 2);
+    harness.fileDialogs.answers.push_back(CancelDialog());
+    ProgressWatcher watcher(dialog);
+    Go();
+    EXPECT_EQ(harness.fileDialogs.shown, 1);
+    EXPECT_TRUE(Files().empty());
+    EXPECT_TRUE(watcher.titles.isEmpty());
+    EXPECT_TRUE(harness.messages.messages.empty());
+}
+
+TEST_F(ConversionCommands, ACardGoneBeforeGoIsReportedAndNothingIsAsked) {
+    OpenOn(AudioCard({{1, 1}}));
+    harness.Click(1, 1);
+    fs::remove_all(root / "Kyntel");
+    Go();
+    EXPECT_EQ(harness.fileDialogs.shown, 0);
+    EXPECT_EQ(harness.messages.messages.size(), 1u);
+    EXPECT_FALSE(harness.dialog().GoButton()->isEnabled());
+    EXPECT_TRUE(Files().empty());
+}
+
+// ---------------------------------------------------------------------------------
+// Import.
+
+class ImportCommand : public ConversionCommands {
+protected:
+    // One and a bit seconds of tones.
+    void WriteWave(const std::string& name, uint16_t channels, uint32_t rate = 44100) {
+        const std::vector<int16_t> mono = zqtest::Tones(2800, 3);
+        std::vector<int16_t> interleaved;
+        for (int16_t sample : mono) {
+            for (uint16_t c = 0; c < channels; ++c) interleaved.push_back(static_cast<int16_t>(sample / (c + 1)));
+        }
+        zqtest::WriteWav(out / name, channels, rate, interleaved);
+    }
+    bool Recorded(int row, int track) { return harness.dialog().Matrix().Cell(row - 1, track - 1)->recorded(); }
+};
+
+TEST_F(ImportCommand, ANewTakeIsShownAndTheSelectionIsEmptyAfter) {
+    CZQWCDlg& dialog = OpenOn(AudioCard({{1, 1}}));
+    WriteWave("in.wav", 1);
+    QTest::mouseClick(dialog.ImportButton(), Qt::LeftButton);
+    harness.Click(3, 2);
+    ASSERT_TRUE(dialog.GoButton()->isEnabled());
+    ASSERT_FALSE(Recorded(3, 2));
+    harness.fileDialogs.answers.push_back(ChooseFile("in.wav"));
+    ProgressWatcher watcher(dialog);
+    Go();
+
+    EXPECT_TRUE(harness.messages.messages.empty());
+    EXPECT_EQ(watcher.titles, QStringList{"Importing..."});
+    EXPECT_FALSE(watcher.mainDialogEnabledMeanwhile);
+    EXPECT_TRUE(Recorded(3, 2)) << "the song was loaded again";
+    EXPECT_TRUE(Recorded(1, 1));
+    EXPECT_EQ(dialog.Logic().Matrix().Selection().Count(), 0);
+    EXPECT_FALSE(dialog.Matrix().Cell(2, 1)->selected());
+    EXPECT_FALSE(dialog.GoButton()->isEnabled());
+    EXPECT_TRUE(dialog.isEnabled());
+    EXPECT_EQ(dialog.SongSelector()->currentText(), "0001: CONVERT");
+}
+
+TEST_F(ImportCommand, AStereoFileFillsBothCellsOfAPair) {
+    CZQWCDlg& dialog = OpenOn(AudioCard({{1, 1}}));
+    WriteWave("in.wav", 2);
+    QTest::mouseClick(dialog.ImportButton(), Qt::LeftButton);
+    harness.Click(2, 3);
+    harness.Click(2, 4);
+    ASSERT_EQ(dialog.Logic().Matrix().Selection().Count(), 2);
+    harness.fileDialogs.answers.push_back(ChooseFile("in.wav"));
+    Go();
+    EXPECT_TRUE(harness.messages.messages.empty());
+    EXPECT_TRUE(Recorded(2, 3));
+    EXPECT_TRUE(Recorded(2, 4));
+}
+
+TEST_F(ImportCommand, AWrongRateIsRefusedWithItsMessageAndTheCardStaysAsItWas) {
+    CZQWCDlg& dialog = OpenOn(AudioCard({{1, 1}}));
+    WriteWave("in.wav", 1, 48000);
+    QTest::mouseClick(dialog.ImportButton(), Qt::LeftButton);
+    harness.Click(3, 2);
+    const zqtest::TreeSnapshot before = zqtest::SnapshotTree(root);
+    harness.fileDialogs.answers.push_back(ChooseFile("in.wav"));
+    ProgressWatcher watcher(dialog);
+    Go();
+
+    EXPECT_EQ(harness.messages.messages,
+              std::vector<std::string>{"Sampling frequency is not 44.1kHz. Can't convert wave file to ZQ track."});
+    EXPECT_EQ(zqtest::SnapshotTree(root), before);
+    EXPECT_FALSE(Recorded(3, 2));
+    EXPECT_EQ(dialog.Logic().Matrix().Selection().Count(), 1) << "the card is not reloaded after a failure";
+    EXPECT_TRUE(dialog.isEnabled());
+}
+
+TEST_F(ImportCommand, AFileThatIsNoWaveFileIsRefusedBeforeAnyConversion) {
+    CZQWCDlg& dialog = OpenOn(AudioCard({{1, 1}}));
+    std::ofstream(out / "notes.txt") << "no wave";
+    QTest::mouseClick(dialog.ImportButton(), Qt::LeftButton);
+    harness.Click(3, 2);
+    harness.fileDialogs.answers.push_back(ChooseFile("notes.txt", 3));
+    ProgressWatcher watcher(dialog);
+    Go();
+    EXPECT_EQ(harness.messages.messages, std::vector<std::string>{"Failed to read wave file."});
+    EXPECT_TRUE(watcher.titles.isEmpty());
+}
+
+TEST_F(ImportCommand, CancelDuringTheImportLeavesTheCardAsItWas) {
+    CZQWCDlg& dialog = OpenOn(AudioCard({{1, 1}}));
+    WriteWave("in.wav", 1);
+    QTest::mouseClick(dialog.ImportButton(), Qt::LeftButton);
+    harness.Click(3, 2);
+    const zqtest::TreeSnapshot before = zqtest::SnapshotTree(root);
+    harness.fileDialogs.answers.push_back(ChooseFile("in.wav"));
+    ProgressWatcher watcher(dialog);
+    watcher.CancelIn("Importing...");
+    Go();
+    EXPECT_TRUE(harness.messages.messages.empty());
+    EXPECT_EQ(zqtest::SnapshotTree(root), before);
+    EXPECT_FALSE(Recorded(3, 2));
+    EXPECT_EQ(dialog.Logic().Matrix().Selection().Count(), 0) << "a cancel is a success: the song is shown afresh";
+}
+
+}  // namespace
