@@ -39,4 +39,32 @@ TEST(MessageBoxSink, AWarningBoxWithOneOkButtonCaptionedWithTheProgramsName) {
     EXPECT_TRUE(okOnly);
 }
 
+TEST(MessageBoxSink, AQuestionWithOkAndCancelAndNoIconTitledAsAsked) {
+    CMessageBoxSink sink("zqwc");
+    for (const QMessageBox::StandardButton press : {QMessageBox::Ok, QMessageBox::Cancel}) {
+        QString caption;
+        QString text;
+        QMessageBox::Icon icon = QMessageBox::Warning;
+        QMessageBox::StandardButtons buttons;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) {
+                return;
+            }
+            caption = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            buttons = box->standardButtons();
+            box->button(press)->click();
+        });
+        const bool answer = sink.AskOkCancel("/mix/take_01_01.wav already exists.\nDo you overwrite?",
+                                             "Confirm File Replace");
+        EXPECT_EQ(answer, press == QMessageBox::Ok);
+        EXPECT_EQ(caption, "Confirm File Replace");
+        EXPECT_EQ(text, "/mix/take_01_01.wav already exists.\nDo you overwrite?");
+        EXPECT_EQ(icon, QMessageBox::NoIcon);
+        EXPECT_EQ(buttons, QMessageBox::Ok | QMessageBox::Cancel);
+    }
+}
+
 }  // namespace
