@@ -42,7 +42,9 @@ QLabel* CWaveFileDialog::AddPanelRow(const QString& label) {
     return value;
 }
 
-void CWaveFileDialog::ShowBytes(QLabel* box, uint64_t bytes) { box->setText(QString::fromStdString(GroupedNumber(bytes))); }
+void CWaveFileDialog::ShowBytes(QLabel* box, uint64_t bytes) {
+    box->setText(QString::fromStdString(GroupedNumber(bytes)));
+}
 
 void CWaveFileDialog::ShowFreeSpace(QLabel* box, const std::string& path) {
     uint64_t freeBytes = 0;

@@ -47,7 +47,8 @@ void CWaveFileOpenDialog::ShowSelectedFile() {
     // The name in the box is the one selected: the toolkit puts a name chosen in the list
     // there, and what the user types replaces it.
     const QString name = FileNameBoxText();
-    const std::string path = (name.isEmpty() ? PathName() : QFileInfo(directory(), name).absoluteFilePath()).toStdString();
+    const QString selected = name.isEmpty() ? PathName() : QFileInfo(directory(), name).absoluteFilePath();
+    const std::string path = selected.toStdString();
     // Only a regular file is opened: a named pipe would keep the dialog waiting.
     if (!IsRegularFile(path) || !OpenImportFile(path)) {
         ClearFileValues();

@@ -59,7 +59,8 @@ int PressAcceptButton(QFileDialog& dialog) {
     }
     EXPECT_NE(accept, nullptr);
     if (accept != nullptr) {
-        EXPECT_TRUE(accept->isEnabled()) << "the dialog does not take " << dialog.selectedFiles().join(' ').toStdString();
+        EXPECT_TRUE(accept->isEnabled()) << "the dialog does not take "
+                                         << dialog.selectedFiles().join(' ').toStdString();
         accept->click();
     }
     return dialog.result();
