@@ -5,7 +5,6 @@
 #include <QGridLayout>
 #include <QLineEdit>
 
-#include <vector>
 
 #include "ui/FileDialogRunner.h"
 #include "ui/logic/WaveFileFilters.h"
