@@ -5,7 +5,6 @@
 #include <QGridLayout>
 #include <QLineEdit>
 
-
 #include "ui/FileDialogRunner.h"
 #include "ui/logic/WaveFileFilters.h"
 
