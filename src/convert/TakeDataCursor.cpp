@@ -7,6 +7,32 @@
 
 namespace ZQLib::ZQ {
 
+namespace {
+
+// A block's bytes, by sizes known when compiling: a couple of register moves instead of
+// a library call, once per block of every imported channel.
+inline void CopyBlock(uint8_t* to, const uint8_t* from, uint8_t blockBytes) {
+    switch (blockBytes) {
+    case 8:
+        std::memcpy(to, from, 8);
+        break;
+    case 10:
+        std::memcpy(to, from, 10);
+        break;
+    case 12:
+        std::memcpy(to, from, 12);
+        break;
+    case 16:
+        std::memcpy(to, from, 16);
+        break;
+    default:
+        std::memcpy(to, from, blockBytes);
+        break;
+    }
+}
+
+}  // namespace
+
 CTakeDataCursor::CTakeDataCursor(uint32_t clusterSize, uint8_t blockWidth)
     : clusterSize_(clusterSize),
       payload_(TakeData::PayloadBytes(blockWidth)),
@@ -76,7 +102,7 @@ bool CTakeDataCursor::WriteBlock(const CChannelBlock& block) {
     if (mode_ != ModeWriting || currentCluster_ * payload_ + offset_ >= dataEnd_) {
         return false;
     }
-    std::memcpy(buffer_.data() + offset_, block.compressed.data(), blockBytes_);
+    CopyBlock(buffer_.data() + offset_, block.compressed.data(), blockBytes_);
     offset_ += blockBytes_;
     if (offset_ + blockBytes_ <= payload_) {
         return true;

@@ -81,7 +81,7 @@ public:
     template <size_t kSize>
     CBinaryFileStream& ReadRawFixed(void* data) {
         if (state_ == 0 && reading_ && kSize <= end_ - cursor_) {
-            std::memcpy(data, buffer_.get() + cursor_, kSize);
+            CopyFixed<kSize>(data, buffer_.get() + cursor_);
             cursor_ += kSize;
             return *this;
         }
@@ -90,7 +90,7 @@ public:
     template <size_t kSize>
     CBinaryFileStream& WriteRawFixed(const void* data) {
         if (state_ == 0 && !reading_ && writable_ && kSize <= kBufferSize - cursor_) {
-            std::memcpy(buffer_.get() + cursor_, data, kSize);
+            CopyFixed<kSize>(buffer_.get() + cursor_, data);
             cursor_ += kSize;
             return *this;
         }
@@ -125,6 +125,15 @@ private:
     static constexpr size_t kBufferSize = size_t{1} << 16;
     static constexpr uint8_t kBadBit = 1, kEofBit = 2, kFailBit = 4;
 
+    // Copies in 16-byte pieces: left to itself the compiler turns a 64-byte copy into a
+    // string instruction whose start-up costs more than the copy.
+    template <size_t kSize>
+    static void CopyFixed(void* to, const void* from) {
+        static_assert(kSize % 16 == 0, "whole 16-byte pieces");
+        for (size_t at = 0; at < kSize; at += 16) {
+            std::memcpy(static_cast<unsigned char*>(to) + at, static_cast<const unsigned char*>(from) + at, 16);
+        }
+    }
     bool NeedsSwap(int32_t size) const { return byteOrder_ != LittleEndian && size > 1; }
     std::streamoff Position() const { return bufferStart_ + static_cast<std::streamoff>(cursor_); }
     CBinaryFileStream& ReadRawSlow(void* data, std::streamsize size);

@@ -55,8 +55,30 @@ void Deinterleave(const unsigned char* bytes, size_t firstFrame, size_t frames, 
     }
 }
 
+// A stereo frame as one 32-bit word: left sample first in the file.
+template <bool swap>
+inline uint32_t StereoFrame(int16_t left, int16_t right) {
+    uint16_t l = static_cast<uint16_t>(left);
+    uint16_t r = static_cast<uint16_t>(right);
+    if constexpr (swap) {
+        l = static_cast<uint16_t>((l >> 8) | (l << 8));
+        r = static_cast<uint16_t>((r >> 8) | (r << 8));
+    }
+    return uint32_t{l} | (uint32_t{r} << 16);
+}
+
 template <bool swap, size_t fixedChannels>
 void Interleave(unsigned char* bytes, size_t firstFrame, size_t frames, const CChannelBlockList& blocks) {
+    if constexpr (fixedChannels == 2) {
+        // Whole frames at a time, which the compiler turns into vector unpacking.
+        const int16_t* left = blocks[0]->samples.data() + firstFrame;
+        const int16_t* right = blocks[1]->samples.data() + firstFrame;
+        for (size_t i = 0; i < frames; ++i) {
+            const uint32_t frame = StereoFrame<swap>(left[i], right[i]);
+            std::memcpy(bytes + i * 2 * kSampleBytes, &frame, sizeof(frame));
+        }
+        return;
+    }
     const size_t channels = fixedChannels != 0 ? fixedChannels : blocks.size();
     for (size_t c = 0; c < channels; ++c) {
         const int16_t* samples = blocks[c]->samples.data() + firstFrame;
