@@ -113,7 +113,9 @@ void CBinaryFileStream::MoveTo(std::streamoff position) {
 
 bool CBinaryFileStream::Close() {
     if (IsOpen()) {
-        if (!fail()) {
+        // Output buffered before a failure is still written, as a standard file stream
+        // does; after a write error nothing more is tried.
+        if (!bad()) {
             Settle();
         }
         if (openMode_ & ModeCreate) {

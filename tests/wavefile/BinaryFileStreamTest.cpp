@@ -198,6 +198,17 @@ TEST_F(BinaryFileStreamTest, MixedReadsWritesAndSeeksShareOnePosition) {
     EXPECT_EQ(bytes[90000], 0xAA);
 }
 
+TEST_F(BinaryFileStreamTest, OutputBeforeAFailedSeekIsStillWritten) {
+    CBinaryFileStream stream;
+    stream.Open(file.string(), CBinaryFileStream::ModeCreate);
+    const unsigned char bytes[3] = {7, 8, 9};
+    stream.WriteRaw(bytes, 3);
+    stream.seekp(-10, std::ios_base::cur);  // before the start: fails
+    EXPECT_TRUE(stream.fail());
+    EXPECT_FALSE(stream.Close());  // reports the failure, and keeps what was written
+    EXPECT_EQ(Slurp(file), (std::vector<unsigned char>{7, 8, 9}));
+}
+
 TEST_F(BinaryFileStreamTest, ReadOnlyStreamRefusesWrites) {
     Spit(file, {1, 2, 3});
     CBinaryFileStream stream;
