@@ -231,7 +231,7 @@ bool WriteFrames(CBinaryFileStream& stream, unsigned char* buffer, const CChanne
 
 }  // namespace
 
-bool CInterleavedSampleTransfer::Read(CBinaryFileStream& stream, const CChannelBlockList& blocks, uint16_t frameCount) {
+bool CInterleavedSampleTransfer::ReadAny(CBinaryFileStream& stream, const CChannelBlockList& blocks, uint16_t frameCount) {
     if (frameCount > CChannelBlock::kFrameCount) {
         return false;
     }
@@ -242,7 +242,7 @@ bool CInterleavedSampleTransfer::Read(CBinaryFileStream& stream, const CChannelB
                              : ReadFrames<false>(stream, buffer_, blocks, frameCount);
 }
 
-bool CInterleavedSampleTransfer::Write(CBinaryFileStream& stream, const CChannelBlockList& blocks) {
+bool CInterleavedSampleTransfer::WriteAny(CBinaryFileStream& stream, const CChannelBlockList& blocks) {
     if (std::find(blocks.begin(), blocks.end(), nullptr) != blocks.end()) {
         return false;
     }

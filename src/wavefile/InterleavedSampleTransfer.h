@@ -18,12 +18,28 @@ public:
 
     // Reads `frameCount` frames (at most 16) into the blocks; a null entry drops its
     // channel. False when the stream fails, e.g. at the end of the file.
-    bool Read(CBinaryFileStream& stream, const CChannelBlockList& blocks, uint16_t frameCount);
+    bool Read(CBinaryFileStream& stream, const CChannelBlockList& blocks, uint16_t frameCount) {
+        // The commonest call, a whole block of a little-endian mono file, goes straight
+        // from the stream's buffer into the block.
+        if (frameCount == CChannelBlock::kFrameCount && blocks.size() == 1 && blocks[0] != nullptr &&
+            stream.GetByteOrder() == LittleEndian) {
+            return !stream.ReadRawFixed<CChannelBlock::kFrameCount * 2>(blocks[0]->samples.data()).fail();
+        }
+        return ReadAny(stream, blocks, frameCount);
+    }
     // Writes the 16 frames of the blocks. False for a null entry (nothing is written)
     // or a failed stream.
-    bool Write(CBinaryFileStream& stream, const CChannelBlockList& blocks);
+    bool Write(CBinaryFileStream& stream, const CChannelBlockList& blocks) {
+        if (blocks.size() == 1 && blocks[0] != nullptr && stream.GetByteOrder() == LittleEndian) {
+            return !stream.WriteRawFixed<CChannelBlock::kFrameCount * 2>(blocks[0]->samples.data()).fail();
+        }
+        return WriteAny(stream, blocks);
+    }
 
 private:
+    bool ReadAny(CBinaryFileStream& stream, const CChannelBlockList& blocks, uint16_t frameCount);
+    bool WriteAny(CBinaryFileStream& stream, const CChannelBlockList& blocks);
+
     alignas(8) unsigned char buffer_[kBufferBytes];
 };
 
