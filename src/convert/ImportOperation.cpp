@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,6 +60,97 @@ uint64_t FileLength(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
 }
 
+// Everything about an import that can be known before a byte is written, so that a
+// refused import never touches the card. Ok when it may go ahead; then `formerInfoByte`
+// holds the song-information byte the import will clear.
+EResultCode CheckImport(const CCardVolume& volume, uint8_t& formerInfoByte) {
+    const CSong& song = *volume.song;
+    const CWaveFileInfo& source = *volume.waveFile;
+    const CBlockRange& range = *volume.range;
+    const uint32_t rate = SampleRate(song.info);
+    if (source.channels == 0) {
+        return ZeroChannels;
+    }
+    if (source.sampleRate != rate || rate == 0) {
+        return UnsupportedRate;
+    }
+    if (range.Length() < (rate >> 4) + 1) {
+        return WaveTooShort;
+    }
+    const EResultCode card = volume.Validate();
+    if (card != Ok) {
+        return card;  // a write-protected card cannot take an import
+    }
+    const uint8_t width = BitsPerSample(song.info);
+    const std::vector<uint8_t>& targets = volume.selectedCells;
+    if (width == 0 || targets.empty()) {
+        return TrackWriteError;
+    }
+    for (uint8_t cell : targets) {
+        if (cell >= song.CellCount()) {
+            return TrackWriteError;
+        }
+    }
+    if (!ProbeSongInformationByte(song, formerInfoByte)) {
+        return SongWriteError;
+    }
+    // Cluster numbers are 16-bit: the take data file cannot grow past the last one.
+    const std::string takeDataPath = ResolveCardPath(song.FolderPath(), {TakeData::kName});
+    const uint64_t clustersPerRun = TakeData::ClustersForBlocks(range.Length(), width);
+    if (TakeData::FirstFreeCluster(FileLength(takeDataPath), song.clusterSize) + clustersPerRun * targets.size() >
+        TakeData::kMaxClusters) {
+        return NoFreeSpace;
+    }
+    uint64_t freeBytes = 0;
+    if (CCardVolume::GetFreeSpace(volume.drive, freeBytes)) {
+        uint64_t need = volume.GetImportSize();
+        if (source.channels != targets.size()) {
+            need = need / source.channels * targets.size();
+        }
+        if (freeBytes < need) {
+            return NoFreeSpace;
+        }
+    }
+    return Ok;
+}
+
+// Puts the new take into the target cells, one event each, and saves the song. On a
+// failure the song in memory and its files on the card are put back as they were.
+EResultCode SaveNewTake(CSong& song, const std::vector<uint8_t>& targets, const std::vector<uint16_t>& firstClusters,
+                        const CBlockRange& range, uint8_t formerInfoByte) {
+    const CSong former = song;
+    song.NumberTakes();
+    ++song.takeCount;
+    for (size_t i = 0; i < targets.size(); ++i) {
+        CTakeEvent event;
+        event.track = static_cast<uint8_t>(targets[i] / song.vtrackCount);
+        event.vtrack = static_cast<uint8_t>(targets[i] % song.vtrackCount);
+        event.flags = 0;
+        event.dataType = song.info.dataType;
+        event.firstCluster = firstClusters[i];
+        event.takeOffset = 0;
+        event.start = range.first;
+        event.length = range.Length();
+        if (!song.PutTake(event)) {
+            song = former;
+            return EventLimit;
+        }
+    }
+    const CEventTableBackup eventTable(song);
+    if (!ClearSongInformationByte(song)) {
+        WriteSongInformationByte(song, formerInfoByte);
+        song = former;
+        return SongWriteError;
+    }
+    if (!song.SaveEvents()) {
+        eventTable.Restore();
+        WriteSongInformationByte(song, formerInfoByte);
+        song = former;
+        return SongWriteError;
+    }
+    return Ok;
+}
+
 }  // namespace
 
 bool CCardVolume::LoadImportFile(const std::string& fileName) {
@@ -93,54 +185,14 @@ bool CCardVolume::Import() {
     if (!song || !waveFile || !range) {
         return Fail(WaveReadError);
     }
-    const CWaveFileInfo& source = *waveFile;
-    const uint32_t rate = SampleRate(song->info);
-    if (source.channels == 0) {
-        return Fail(ZeroChannels);
-    }
-    if (source.sampleRate != rate || rate == 0) {
-        return Fail(UnsupportedRate);
-    }
-    if (range->Length() < (rate >> 4) + 1) {
-        return Fail(WaveTooShort);
-    }
-    const EResultCode check = Validate();
-    if (check != Ok) {
-        return Fail(check);
-    }
-
-    // Everything that can be known before a byte is written is checked here, so that
-    // a refused import never touches the card.
-    const uint8_t width = BitsPerSample(song->info);
-    const std::vector<uint8_t> targets = selectedCells;
-    if (width == 0 || targets.empty()) {
-        return Fail(TrackWriteError);
-    }
-    for (uint8_t cell : targets) {
-        if (cell >= song->CellCount()) {
-            return Fail(TrackWriteError);
-        }
-    }
     uint8_t formerInfoByte = 0;
-    if (!ProbeSongInformationByte(*song, formerInfoByte)) {
-        return Fail(SongWriteError);
+    const EResultCode refusal = CheckImport(*this, formerInfoByte);
+    if (refusal != Ok) {
+        return Fail(refusal);
     }
-    const std::string takeDataPath = ResolveCardPath(song->FolderPath(), {TakeData::kName});
-    const uint64_t clustersPerRun = TakeData::ClustersForBlocks(range->Length(), width);
-    if (TakeData::FirstFreeCluster(FileLength(takeDataPath), song->clusterSize) + clustersPerRun * targets.size() >
-        TakeData::kMaxClusters) {
-        return Fail(NoFreeSpace);
-    }
-    uint64_t freeBytes = 0;
-    if (GetFreeSpace(drive, freeBytes)) {
-        uint64_t need = GetImportSize();
-        if (source.channels != targets.size()) {
-            need = need / source.channels * targets.size();
-        }
-        if (freeBytes < need) {
-            return Fail(NoFreeSpace);
-        }
-    }
+    const CWaveFileInfo& source = *waveFile;
+    const std::vector<uint8_t> targets = selectedCells;
+    const uint8_t width = BitsPerSample(song->info);
 
     // Channel c of the file feeds target c; further channels are read and dropped.
     std::vector<CChannelBlock> blocks(std::min<size_t>(source.channels, targets.size()), CChannelBlock(width));
@@ -192,37 +244,13 @@ bool CCardVolume::Import() {
         return Fail(TrackWriteError);
     }
 
-    const CSong former = *song;
-    auto restoreSong = [&] { *song = former; };
-    song->NumberTakes();
-    ++song->takeCount;
-    for (size_t i = 0; i < targets.size(); ++i) {
-        CTakeEvent event;
-        event.track = static_cast<uint8_t>(targets[i] / song->vtrackCount);
-        event.vtrack = static_cast<uint8_t>(targets[i] % song->vtrackCount);
-        event.flags = 0;
-        event.dataType = song->info.dataType;
-        event.firstCluster = writers[i]->firstCluster();
-        event.takeOffset = 0;
-        event.start = range->first;
-        event.length = range->Length();
-        if (!song->PutTake(event)) {
-            restoreSong();
-            return Fail(EventLimit);
-        }
+    std::vector<uint16_t> firstClusters;
+    for (const auto& writer : writers) {
+        firstClusters.push_back(writer->firstCluster());
     }
-
-    const CEventTableBackup eventTable(*song);
-    if (!ClearSongInformationByte(*song)) {
-        WriteSongInformationByte(*song, formerInfoByte);
-        restoreSong();
-        return Fail(SongWriteError);
-    }
-    if (!song->SaveEvents()) {
-        eventTable.Restore();
-        WriteSongInformationByte(*song, formerInfoByte);
-        restoreSong();
-        return Fail(SongWriteError);
+    const EResultCode saved = SaveNewTake(*song, targets, firstClusters, *range, formerInfoByte);
+    if (saved != Ok) {
+        return Fail(saved);
     }
     takeData.Commit();
     takeData.Close();
