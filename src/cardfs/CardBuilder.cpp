@@ -155,6 +155,18 @@ std::vector<uint8_t> EventTable(const Song& song) {
 
 }  // namespace
 
+Event MakeEvent(uint8_t track, uint8_t vtrack, uint32_t start, uint32_t length, uint32_t firstCluster,
+                uint32_t takeOffset) {
+    Event event;
+    event.track = track;
+    event.vtrack = vtrack;
+    event.start = start;
+    event.length = length;
+    event.firstCluster = firstCluster;
+    event.takeOffset = takeOffset;
+    return event;
+}
+
 uint32_t AppendTake(std::vector<uint8_t>& takeData, const std::vector<uint8_t>& blocks, uint32_t bitsPerSample,
                     uint32_t clusterSize) {
     const size_t blockBytes = 2 * bitsPerSample;

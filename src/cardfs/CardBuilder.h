@@ -19,6 +19,11 @@ struct Event {
     uint32_t length = 0;
 };
 
+// An event of `length` blocks at timeline position `start` in the cell of `track` and
+// `vtrack`, playing the take at `firstCluster` from block `takeOffset` on.
+Event MakeEvent(uint8_t track, uint8_t vtrack, uint32_t start, uint32_t length, uint32_t firstCluster = 0,
+                uint32_t takeOffset = 0);
+
 struct Song {
     enum class InfoName { ForModel, New, Old, Both, None };
 

@@ -1,5 +1,7 @@
 #include "convert/RegionTracker.h"
 
+#include <algorithm>
+
 namespace ZQLib::ZQ {
 
 int32_t FadeBlocksForRate(uint32_t sampleRate) {
@@ -46,20 +48,14 @@ void CRegionTracker::SelectRegion(uint32_t position) {
 
 CRegionTracker::Fade CRegionTracker::FadeAt(uint32_t position) const {
     const int64_t p = position;
-    bool fadeOut = false;
-    if (fadeInEnd_ < fadeOutStart_) {
-        if (p >= fadeInEnd_ && p < fadeOutStart_) {
-            return {0, 0};
-        }
-        fadeOut = p >= fadeOutStart_;
-    } else {
-        // A region shorter than two fades: only the overlap escapes both.
-        if (p >= fadeOutStart_ && p < fadeInEnd_) {
-            return {0, 0};
-        }
-        fadeOut = p >= fadeOutStart_;
+    // Between the two fades nothing is faded; in a region shorter than two fades that
+    // is where they overlap.
+    const int64_t clearFrom = std::min(fadeInEnd_, fadeOutStart_);
+    const int64_t clearTo = std::max(fadeInEnd_, fadeOutStart_);
+    if (p >= clearFrom && p < clearTo) {
+        return {0, 0};
     }
-    if (fadeOut) {
+    if (p >= fadeOutStart_) {
         return {static_cast<int32_t>((int64_t{regionEnd_} - p) * 16), -1};
     }
     return {static_cast<int32_t>((p - int64_t{regionStart_}) * 16), +1};

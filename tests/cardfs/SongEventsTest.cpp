@@ -21,11 +21,7 @@ namespace {
 
 CB::Event MakeEvent(uint8_t track, uint8_t vtrack, uint32_t start, uint32_t length, uint16_t take = 1,
                     uint8_t flags = 0) {
-    CB::Event e;
-    e.track = track;
-    e.vtrack = vtrack;
-    e.start = start;
-    e.length = length;
+    CB::Event e = CB::MakeEvent(track, vtrack, start, length);
     e.take = take;
     e.flags = flags;
     return e;

@@ -17,13 +17,7 @@ namespace {
 
 CB::Event Event(uint8_t track, uint8_t vtrack, uint32_t firstCluster, uint32_t start, uint32_t length,
                 uint32_t takeOffset = 0, uint16_t take = 1) {
-    CB::Event event;
-    event.track = track;
-    event.vtrack = vtrack;
-    event.firstCluster = firstCluster;
-    event.start = start;
-    event.length = length;
-    event.takeOffset = takeOffset;
+    CB::Event event = CB::MakeEvent(track, vtrack, start, length, firstCluster, takeOffset);
     event.take = take;
     return event;
 }

@@ -24,13 +24,7 @@ namespace {
 
 CB::Event Event(uint8_t track, uint8_t vtrack, uint32_t start, uint32_t length, uint32_t firstCluster = 0,
                 uint32_t takeOffset = 0, uint8_t flags = 0) {
-    CB::Event e;
-    e.track = track;
-    e.vtrack = vtrack;
-    e.start = start;
-    e.length = length;
-    e.firstCluster = firstCluster;
-    e.takeOffset = takeOffset;
+    CB::Event e = CB::MakeEvent(track, vtrack, start, length, firstCluster, takeOffset);
     e.flags = flags;
     return e;
 }

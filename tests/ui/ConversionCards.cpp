@@ -10,12 +10,8 @@ constexpr int kBitsPerSample = 8;  // MT1
 constexpr uint32_t kMissingCluster = 60000;
 
 CB::Event TakeEvent(const RowTrack& cell, uint32_t firstCluster, uint16_t take) {
-    CB::Event event;
-    event.track = static_cast<uint8_t>(cell.track - 1);
-    event.vtrack = static_cast<uint8_t>(cell.row - 1);
-    event.firstCluster = firstCluster;
-    event.start = 0;
-    event.length = kAudioTakeBlocks;
+    CB::Event event = CB::MakeEvent(static_cast<uint8_t>(cell.track - 1), static_cast<uint8_t>(cell.row - 1), 0,
+                                    kAudioTakeBlocks, firstCluster);
     event.take = take;
     return event;
 }

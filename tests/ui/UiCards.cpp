@@ -11,13 +11,9 @@ CB::Song SongWithCells(uint16_t number, const std::string& name, const std::stri
     song.dataType = dataType;
     uint32_t start = 0;
     for (const RowTrack& cell : recorded) {
-        CB::Event event;
-        event.track = static_cast<uint8_t>(cell.track - 1);
-        event.vtrack = static_cast<uint8_t>(cell.row - 1);
-        event.start = start;
-        event.length = 2756;  // about a second at 44.1 kHz
+        song.events.push_back(CB::MakeEvent(static_cast<uint8_t>(cell.track - 1), static_cast<uint8_t>(cell.row - 1),
+                                            start, 2756));  // about a second at 44.1 kHz
         start += 100;
-        song.events.push_back(event);
     }
     return song;
 }
