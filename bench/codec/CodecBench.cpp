@@ -46,9 +46,9 @@ std::vector<int16_t> decodeStream(const std::vector<uint8_t>& stream, int width)
 }
 
 void setSampleRate(benchmark::State& state, size_t samplesPerIteration) {
-    state.counters["Msamples"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * static_cast<double>(samplesPerIteration) / 1e6,
-        benchmark::Counter::kIsRate);
+    state.counters["Msamples"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(samplesPerIteration) / 1e6,
+                           benchmark::Counter::kIsRate);
 }
 
 void BM_Decode(benchmark::State& state) {

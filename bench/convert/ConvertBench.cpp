@@ -12,9 +12,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <ctime>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -69,7 +69,8 @@ std::map<std::string, double>& BestSeconds() {
 
 void Record(const std::string& name, double seconds) {
     auto [it, fresh] = BestSeconds().emplace(name, seconds);
-    if (!fresh && seconds < it->second) it->second = seconds;
+    if (!fresh && seconds < it->second)
+        it->second = seconds;
 }
 
 double CpuSeconds() {
@@ -126,7 +127,8 @@ void WriteImportSource(const fs::path& path) {
     std::ofstream out(path, std::ios::binary);
     const uint32_t data = static_cast<uint32_t>(kBlocks * 32);
     auto put = [&](uint32_t v, int n) {
-        for (int i = 0; i < n; ++i) out.put(static_cast<char>(v >> (8 * i)));
+        for (int i = 0; i < n; ++i)
+            out.put(static_cast<char>(v >> (8 * i)));
     };
     out.write("RIFF", 4);
     put(36 + data, 4);
@@ -172,7 +174,8 @@ void Export(benchmark::State& state, bool stereo) {
         volume.selectedCells = stereo ? std::vector<uint8_t>{0, 8} : std::vector<uint8_t>{0};
         volume.PrepareExport(0, 8, stereo);
         volume.waveFile = std::make_unique<CWaveFileInfo>(out.string(), EWaveFileType::Riff);
-        if (!volume.Export(0, 8, stereo)) state.SkipWithError("export failed");
+        if (!volume.Export(0, 8, stereo))
+            state.SkipWithError("export failed");
         const double seconds = CpuSeconds() - start;
         state.SetIterationTime(seconds);
         Record(stereo ? "export stereo" : "export mono", seconds);
@@ -196,9 +199,11 @@ void BM_ImportMono(benchmark::State& state) {
     for (auto _ : state) {
         const double start = CpuSeconds();
         volume.selectedCells = {16};
-        if (!volume.LoadImportFile(source.string())) state.SkipWithError("cannot read the source");
+        if (!volume.LoadImportFile(source.string()))
+            state.SkipWithError("cannot read the source");
         volume.PrepareImport();
-        if (!volume.Import()) state.SkipWithError("import failed");
+        if (!volume.Import())
+            state.SkipWithError("import failed");
         const double seconds = CpuSeconds() - start;
         state.SetIterationTime(seconds);
         Record("import mono", seconds);
@@ -278,7 +283,8 @@ void Copy(benchmark::State& state, uint64_t bytes, const std::string& name) {
         state.SetIterationTime(seconds);
         Record(name, seconds);
     }
-    state.counters["MB/s"] = benchmark::Counter(static_cast<double>(bytes) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MB/s"] =
+        benchmark::Counter(static_cast<double>(bytes) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
     fs::remove(out);
 }
 void BM_CopyMonoOutput(benchmark::State& state) { Copy(state, kBlocks * 32 + 46, "copy mono"); }
@@ -305,10 +311,12 @@ int main(int argc, char** argv) {
     auto ratio = [&](const char* what, const std::vector<std::string>& floor) {
         double floorSeconds = 0;
         for (const std::string& part : floor) {
-            if (!t.count(part)) return;
+            if (!t.count(part))
+                return;
             floorSeconds += t.at(part);
         }
-        if (!t.count(what)) return;
+        if (!t.count(what))
+            return;
         std::printf("%-14s %8.3f s   floor %8.3f s   ratio %.2f\n", what, t.at(what), floorSeconds,
                     t.at(what) / floorSeconds);
     };

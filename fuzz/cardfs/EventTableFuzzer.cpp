@@ -32,10 +32,12 @@ const fs::path& Card() {
         CardBuilder::Song song;
         song.number = 1;
         song.takeData.assign(4 * 16384, 0);
-        for (size_t i = 0; i < song.takeData.size(); ++i) song.takeData[i] = static_cast<uint8_t>(i * 131);
+        for (size_t i = 0; i < song.takeData.size(); ++i)
+            song.takeData[i] = static_cast<uint8_t>(i * 131);
         CardBuilder::Card card;
         card.songs = {song};
-        if (!CardBuilder::Build(path.string(), card)) std::abort();
+        if (!CardBuilder::Build(path.string(), card))
+            std::abort();
         return path;
     }();
     return root;
@@ -60,12 +62,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     CSong& song = *volume.song;
     CTakeDataFile takeData;
-    if (!takeData.OpenForReading(song)) std::abort();
+    if (!takeData.OpenForReading(song))
+        std::abort();
     CChannelBlock block(BitsPerSample(song.info));
     for (int cell = 0; cell < song.CellCount(); ++cell) {
         CBlockRange range = song.CellExtent(cell);
         range.first = 0;
-        if (range.last > kMaxBlocks) range.last = kMaxBlocks;
+        if (range.last > kMaxBlocks)
+            range.last = kMaxBlocks;
         CTrackReader reader(song, takeData.Stream(), cell, range);
         for (uint32_t b = range.first; b < range.last && reader.ReadBlock(block); ++b) {
         }

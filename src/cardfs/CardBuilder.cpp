@@ -55,9 +55,12 @@ std::vector<uint8_t> SongInformation(const Song& song) {
     const size_t rateAt = fourTrack ? 80 : 96;
     const size_t typeAt = fourTrack ? 81 : 97;
     const size_t clearedAt = fourTrack ? 113 : 120;
-    if (rateAt < bytes.size()) bytes[rateAt] = song.rateCode;
-    if (typeAt < bytes.size()) bytes[typeAt] = song.dataType;
-    if (clearedAt < bytes.size()) bytes[clearedAt] = song.clearedByte;
+    if (rateAt < bytes.size())
+        bytes[rateAt] = song.rateCode;
+    if (typeAt < bytes.size())
+        bytes[typeAt] = song.dataType;
+    if (clearedAt < bytes.size())
+        bytes[clearedAt] = song.clearedByte;
     return bytes;
 }
 
@@ -98,13 +101,15 @@ std::vector<uint8_t> EventTable(const Song& song) {
     std::vector<Event> ordered = song.events;
     std::stable_sort(ordered.begin(), ordered.end(), [](const Event& a, const Event& b) { return a.start < b.start; });
     for (const Event& e : song.events) {
-        if (used >= slotCount) break;
+        if (used >= slotCount)
+            break;
         slots[used].event = e;
         append(history, static_cast<uint16_t>(used++));
     }
     for (const Event& e : ordered) {
         const uint32_t cell = uint32_t{e.track} * song.tableVtracks + e.vtrack;
-        if (used >= slotCount || cell >= cellCount) break;
+        if (used >= slotCount || cell >= cellCount)
+            break;
         slots[used].event = e;
         append(cells[cell], static_cast<uint16_t>(used++));
     }
@@ -194,7 +199,8 @@ bool Build(const std::string& root, const Card& card, std::string* error) {
     const fs::path data = fs::path(root) / card.dataDirectory;
     fs::create_directories(data, ec);
     if (ec) {
-        if (error) *error = "cannot make " + data.string();
+        if (error)
+            *error = "cannot make " + data.string();
         return false;
     }
     std::vector<uint8_t> diskInfo(512, 0);
@@ -202,7 +208,8 @@ bool Build(const std::string& root, const Card& card, std::string* error) {
     diskInfo.resize(std::max<size_t>(card.signature.size(), 512));
     const bool writeNew = card.diskInfo == Card::DiskInfo::New || card.diskInfo == Card::DiskInfo::Both;
     const bool writeOld = card.diskInfo == Card::DiskInfo::Old || card.diskInfo == Card::DiskInfo::Both;
-    if (writeNew && !WriteFile(data / "DISKINF2.ZQ0", diskInfo, error)) return false;
+    if (writeNew && !WriteFile(data / "DISKINF2.ZQ0", diskInfo, error))
+        return false;
     if (writeOld) {
         std::vector<uint8_t> old(512, 0);
         PutText(old, 0, 8, "VEXT ZQ0");
@@ -217,30 +224,38 @@ bool Build(const std::string& root, const Card& card, std::string* error) {
         const fs::path folder = data / (song.folderName.empty() ? std::string(regular) : song.folderName);
         fs::create_directories(folder, ec);
         if (ec) {
-            if (error) *error = "cannot make " + folder.string();
+            if (error)
+                *error = "cannot make " + folder.string();
             return false;
         }
         const std::vector<uint8_t> info = SongInformation(song);
         const bool fourTrack = IsFourTrackModel(song.modelName);
         switch (song.infoName) {
         case Song::InfoName::ForModel:
-            if (!WriteFile(folder / (fourTrack ? "SONGINFO.ZQ0" : "SONGINF2.ZQ0"), info, error)) return false;
+            if (!WriteFile(folder / (fourTrack ? "SONGINFO.ZQ0" : "SONGINF2.ZQ0"), info, error))
+                return false;
             break;
         case Song::InfoName::New:
-            if (!WriteFile(folder / "SONGINF2.ZQ0", info, error)) return false;
+            if (!WriteFile(folder / "SONGINF2.ZQ0", info, error))
+                return false;
             break;
         case Song::InfoName::Old:
-            if (!WriteFile(folder / "SONGINFO.ZQ0", info, error)) return false;
+            if (!WriteFile(folder / "SONGINFO.ZQ0", info, error))
+                return false;
             break;
         case Song::InfoName::Both:
-            if (!WriteFile(folder / "SONGINF2.ZQ0", info, error)) return false;
-            if (!WriteFile(folder / "SONGINFO.ZQ0", std::vector<uint8_t>(info.size(), 0x33), error)) return false;
+            if (!WriteFile(folder / "SONGINF2.ZQ0", info, error))
+                return false;
+            if (!WriteFile(folder / "SONGINFO.ZQ0", std::vector<uint8_t>(info.size(), 0x33), error))
+                return false;
             break;
         case Song::InfoName::None:
             break;
         }
-        if (song.writeEventTable && !WriteFile(folder / "TAKE_EVT.ZQ0", EventTable(song), error)) return false;
-        if (song.writeTakeData && !WriteFile(folder / "TAKE_DAT.ZQ0", song.takeData, error)) return false;
+        if (song.writeEventTable && !WriteFile(folder / "TAKE_EVT.ZQ0", EventTable(song), error))
+            return false;
+        if (song.writeTakeData && !WriteFile(folder / "TAKE_DAT.ZQ0", song.takeData, error))
+            return false;
     }
     return true;
 }

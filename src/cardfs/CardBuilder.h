@@ -34,13 +34,13 @@ struct Song {
     uint8_t rateCode = 1;
     uint8_t dataType = 1;
     InfoName infoName = InfoName::ForModel;
-    uint32_t infoSize = 128;   // length of the song-information file
+    uint32_t infoSize = 128;     // length of the song-information file
     uint8_t clearedByte = 0x5A;  // value of the byte an import clears
 
     bool writeEventTable = true;
-    uint8_t tableTracks = 0;   // 0: the model's track count
+    uint8_t tableTracks = 0;  // 0: the model's track count
     uint8_t tableVtracks = 8;
-    uint16_t slotCount = 0;    // 0: two per event and 16 spare
+    uint16_t slotCount = 0;  // 0: two per event and 16 spare
     uint32_t clusterSize = 16384;
     std::vector<Event> events;  // placed into their cells in start order, stable
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "wavefile/BlockRange.h"
 #include "cardfs/ResultCode.h"
 #include "cardfs/Song.h"
 #include "cardfs/SongList.h"
+#include "wavefile/BlockRange.h"
 #include "wavefile/WaveFileInfo.h"
 
 namespace ZQLib::ZQ {
@@ -57,7 +57,6 @@ public:
     // Bytes the import adds to the take data file for the wave file's channels.
     uint64_t GetImportSize() const;
     bool Import();
-
 
     std::string drive;          // the card's root folder
     std::string dataDirectory;  // below the root: "Kyntel/Zq0"

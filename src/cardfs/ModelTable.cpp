@@ -11,7 +11,9 @@ constexpr size_t kMaxModelNameLength = 15;
 
 }  // namespace
 
-std::string_view GetModelName(uint8_t model) { return model < kModelCount ? kModelNames[model] : kModelNames[ModelUnknown]; }
+std::string_view GetModelName(uint8_t model) {
+    return model < kModelCount ? kModelNames[model] : kModelNames[ModelUnknown];
+}
 
 uint8_t GetModelTrackCount(uint8_t model) {
     if (model == ModelD40) {

@@ -400,4 +400,3 @@ bool CSong::PutTake(const CTakeEvent& newEvent) {
 }
 
 }  // namespace ZQLib::ZQ
-

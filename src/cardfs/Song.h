@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "wavefile/BlockRange.h"
 #include "cardfs/SongList.h"
+#include "wavefile/BlockRange.h"
 
 namespace ZQLib::ZQ {
 
@@ -56,8 +56,8 @@ inline constexpr std::streamoff kListsOffset = 64;  // history, free, list 2, li
 inline constexpr std::streamoff kCellsOffset = 96;
 inline constexpr std::streamoff kListBytes = 8;
 inline constexpr std::streamoff kSlotBytes = 32;
-inline constexpr uint32_t kMinClusterSize = 16384;       // one cluster must hold a whole payload
-inline constexpr uint32_t kMaxClusterSize = 1u << 22;    // far beyond any card's, bounds the buffers
+inline constexpr uint32_t kMinClusterSize = 16384;     // one cluster must hold a whole payload
+inline constexpr uint32_t kMaxClusterSize = 1u << 22;  // far beyond any card's, bounds the buffers
 }  // namespace TakeEventFile
 
 // The current song: its listing and its take event table.

@@ -35,7 +35,9 @@ constexpr SongInformationLayout kEightTrackLayout = {96, 97, 120};
 constexpr std::streamoff kModelNameOffset = 32;
 constexpr std::streamoff kSongNameOffset = 48;
 
-const SongInformationLayout& LayoutOf(uint8_t model) { return model == ModelD40 ? kFourTrackLayout : kEightTrackLayout; }
+const SongInformationLayout& LayoutOf(uint8_t model) {
+    return model == ModelD40 ? kFourTrackLayout : kEightTrackLayout;
+}
 
 bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
@@ -95,7 +97,9 @@ bool ReadSongInformation(CBinaryFileStream& stream, CSongInfo& info) {
 
 std::string CSongInfo::NameText() const { return std::string(name.data(), strnlen(name.data(), name.size())); }
 
-std::string CSongInfo::ModelNameText() const { return std::string(modelName.data(), strnlen(modelName.data(), modelName.size())); }
+std::string CSongInfo::ModelNameText() const {
+    return std::string(modelName.data(), strnlen(modelName.data(), modelName.size()));
+}
 
 std::string SongFolderName(uint16_t number) {
     char text[16];

@@ -26,12 +26,12 @@ enum ERateCode : uint8_t {
 
 // One song as listed on the card.
 struct CSongInfo {
-    uint16_t number = 0;                // from the song folder's name
-    std::array<char, 32> name{};        // as stored, not necessarily terminated
-    uint8_t model = 4;                  // index into the model table
-    std::array<char, 16> modelName{};   // as stored, 16th byte forced to 0
-    uint8_t rateCode = 0xFF;            // ERateCode, anything else is unknown
-    uint8_t dataType = 0;               // EDataType, anything else is unknown
+    uint16_t number = 0;               // from the song folder's name
+    std::array<char, 32> name{};       // as stored, not necessarily terminated
+    uint8_t model = 4;                 // index into the model table
+    std::array<char, 16> modelName{};  // as stored, 16th byte forced to 0
+    uint8_t rateCode = 0xFF;           // ERateCode, anything else is unknown
+    uint8_t dataType = 0;              // EDataType, anything else is unknown
     uint8_t trackCount = 0;
     uint8_t vtrackCount = 0;
 

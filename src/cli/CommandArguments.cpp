@@ -33,9 +33,7 @@ void Tell(std::string* problem, const std::string& text) {
 
 }  // namespace
 
-uint8_t CCellArgument::Cell() const {
-    return static_cast<uint8_t>(track * ZQLib::ZQ::kVtracksPerTrack + vtrack);
-}
+uint8_t CCellArgument::Cell() const { return static_cast<uint8_t>(track * ZQLib::ZQ::kVtracksPerTrack + vtrack); }
 
 uint8_t CCellArgument::PartnerCell() const {
     return static_cast<uint8_t>((track ^ 1) * ZQLib::ZQ::kVtracksPerTrack + vtrack);

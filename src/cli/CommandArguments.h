@@ -12,7 +12,7 @@ namespace ZQCard {
 // A cell or a stereo pair as given on the command line: "T/V" (track 1 to 8, V-track
 // 1 to 8) or "T-U/V" with T odd and U = T + 1. Held 0-based.
 struct CCellArgument {
-    int track = 0;   // the pair's first (odd-numbered) track
+    int track = 0;  // the pair's first (odd-numbered) track
     int vtrack = 0;
     bool paired = false;
 

@@ -47,9 +47,10 @@ void StyleHelp(CLI::App& app) {
 }  // namespace
 
 int RunCommandLine(int argc, char** argv) {
-    CLI::App app{"Lists the songs of a ZQ-series recorder card, exports their tracks to 16-bit WAV or\n"
-                 "AIFF files and imports such files back as new takes.",
-                 kProgramName};
+    CLI::App app{
+        "Lists the songs of a ZQ-series recorder card, exports their tracks to 16-bit WAV or\n"
+        "AIFF files and imports such files back as new takes.",
+        kProgramName};
     StyleHelp(app);
     app.set_version_flag("--version", ZQ_VERSION);
     app.require_subcommand(1);
@@ -69,8 +70,9 @@ int RunCommandLine(int argc, char** argv) {
     AddCard(*showCommand, show.card);
     AddSong(*showCommand, show.song);
     showCommand->add_flag("--json", show.json, "print one JSON document instead");
-    showCommand->footer("The map has V-tracks as rows and tracks as columns. Each recorded cell is listed\n"
-                        "with its number of take events and its extent in seconds.");
+    showCommand->footer(
+        "The map has V-tracks as rows and tracks as columns. Each recorded cell is listed\n"
+        "with its number of take events and its extent in seconds.");
     showCommand->callback([&] { run = [&] { return RunShow(show); }; });
 
     ExportOptions exporting;
@@ -87,16 +89,15 @@ int RunCommandLine(int argc, char** argv) {
         ->type_name("FILE");
     exportCommand->add_flag("-f,--force", exporting.force, "overwrite existing output files");
     exportCommand->add_flag("-q,--quiet", exporting.quiet, "show no progress bar");
-    exportCommand->footer(
-        std::string(kCellHelp) +
-        "\n\nEach cell or pair gets its own file, named from FILE with _TT_VV (a pair _TTUU_VV)\n"
-        "before the extension. A file runs from the start of the song to the end of the\n"
-        "cell's last take event; a pair gives a stereo file, the odd track on the left.\n"
-        "Without --force nothing is written when any output file exists. The names of the\n"
-        "files written are printed. Ctrl-C stops and keeps a valid file of what was exported\n"
-        "so far.\n\n"
-        "Example: zqcard export /media/card 1 3/2 5-6/1 -o take.wav\n"
-        "         writes take_03_02.wav and take_0506_01.wav");
+    exportCommand->footer(std::string(kCellHelp) +
+                          "\n\nEach cell or pair gets its own file, named from FILE with _TT_VV (a pair _TTUU_VV)\n"
+                          "before the extension. A file runs from the start of the song to the end of the\n"
+                          "cell's last take event; a pair gives a stereo file, the odd track on the left.\n"
+                          "Without --force nothing is written when any output file exists. The names of the\n"
+                          "files written are printed. Ctrl-C stops and keeps a valid file of what was exported\n"
+                          "so far.\n\n"
+                          "Example: zqcard export /media/card 1 3/2 5-6/1 -o take.wav\n"
+                          "         writes take_03_02.wav and take_0506_01.wav");
     exportCommand->callback([&] { run = [&] { return RunExport(exporting); }; });
 
     ImportOptions importing;
@@ -111,12 +112,11 @@ int RunCommandLine(int argc, char** argv) {
         ->required()
         ->type_name("");
     importCommand->add_flag("-q,--quiet", importing.quiet, "show no progress bar");
-    importCommand->footer(
-        std::string(kCellHelp) +
-        "\n\nThe file becomes a new take from the start of the song and replaces what the cells\n"
-        "held. A stereo file into a pair gives its left channel to the odd track; a mono file\n"
-        "fills both; a stereo file into one cell gives it the left channel. The file must be\n"
-        "at least one second long. On any failure, and on Ctrl-C, the card stays as it was.");
+    importCommand->footer(std::string(kCellHelp) +
+                          "\n\nThe file becomes a new take from the start of the song and replaces what the cells\n"
+                          "held. A stereo file into a pair gives its left channel to the odd track; a mono file\n"
+                          "fills both; a stereo file into one cell gives it the left channel. The file must be\n"
+                          "at least one second long. On any failure, and on Ctrl-C, the card stays as it was.");
     importCommand->callback([&] { run = [&] { return RunImport(importing); }; });
 
     DemoOptions demo;
@@ -125,9 +125,10 @@ int RunCommandLine(int argc, char** argv) {
     demoCommand->add_option("DIR", demo.folder, "folder for the card; made when missing")->required()->type_name("");
     demoCommand->add_flag("-f,--force", demo.force,
                           "write into a folder that is not empty, replacing its \"Kyntel\" folder");
-    demoCommand->footer("Four songs of made-up music on a four-track and on eight-track models, at 44.1\n"
-                        "and 48 kHz, in all four data types, with several recorded cells, events with gaps\n"
-                        "and a stereo pair.");
+    demoCommand->footer(
+        "Four songs of made-up music on a four-track and on eight-track models, at 44.1\n"
+        "and 48 kHz, in all four data types, with several recorded cells, events with gaps\n"
+        "and a stereo pair.");
     demoCommand->callback([&] { run = [&] { return RunDemo(demo); }; });
 
     // Set last: commands made before would inherit it.

@@ -56,8 +56,8 @@ std::vector<CSongPlan> DemoSongs() {
     night = {1, "Night Drive", "ZQ-A10", Rate44100, DataTypeMT1, {}, {}, {}};
     night.groove = {44100, 112, 57, {}, 4};
     night.groove.chords = {{0, true}, {8, false}, {3, false}, {10, false}};
-    night.takes = {{EPart::Drums}, {EPart::Bass}, {EPart::ChordsLeft}, {EPart::ChordsRight}, {EPart::Melody, 0},
-                   {EPart::Melody, 1}};
+    night.takes = {{EPart::Drums},       {EPart::Bass},      {EPart::ChordsLeft},
+                   {EPart::ChordsRight}, {EPart::Melody, 0}, {EPart::Melody, 1}};
     night.events = {{1, 1, 0}, {2, 1, 1}, {3, 1, 2}, {4, 1, 3}, {5, 1, 4, 0, 8}, {5, 1, 5, 10, 6}, {5, 2, 5}};
 
     // D major on the four-track model: the melody starts in bar two and breaks off.

@@ -48,8 +48,7 @@ struct CTimbre {
 class CMix {
 public:
     explicit CMix(const CGroove& groove)
-        : groove_(groove),
-          samples_(size_t{groove.Blocks(groove.bars * 4.0)} * kFramesPerBlock, 0.0f) {}
+        : groove_(groove), samples_(size_t{groove.Blocks(groove.bars * 4.0)} * kFramesPerBlock, 0.0f) {}
 
     // Adds a note of `beats` beats from beat `at`, with a short release at its end.
     // The fundamental turns as a phasor and the harmonics follow from it by the

@@ -4,9 +4,7 @@
 
 namespace ZQCard {
 
-void PrintMessage(const std::string& text) {
-    std::fprintf(stderr, "%s: %s\n", kProgramName, text.c_str());
-}
+void PrintMessage(const std::string& text) { std::fprintf(stderr, "%s: %s\n", kProgramName, text.c_str()); }
 
 int ReportResult(ZQLib::ZQ::EResultCode code) {
     const char* message = ZQLib::ZQ::GetResultMessage(code);

@@ -36,8 +36,8 @@ int RunImport(const ImportOptions& options) {
     }
     volume.PrepareImport();
     // The target cells ascending: the pair's odd-numbered track gets the left channel.
-    volume.selectedCells = cell->paired ? std::vector<uint8_t>{cell->Cell(), cell->PartnerCell()}
-                                        : std::vector<uint8_t>{cell->Cell()};
+    volume.selectedCells =
+        cell->paired ? std::vector<uint8_t>{cell->Cell(), cell->PartnerCell()} : std::vector<uint8_t>{cell->Cell()};
     if (InterruptRequested()) {
         PrintMessage("interrupted; the card is unchanged");
         return InterruptExitStatus();

@@ -39,9 +39,7 @@ std::string DataTypeText(const CSongInfo& info) {
     return name.empty() ? "unknown type" : name;
 }
 
-double Seconds(uint32_t blocks, uint32_t rate) {
-    return rate != 0 ? double(blocks) * kFramesPerBlock / rate : 0.0;
-}
+double Seconds(uint32_t blocks, uint32_t rate) { return rate != 0 ? double(blocks) * kFramesPerBlock / rate : 0.0; }
 
 int CellIndex(int track, int vtrack) { return track * kVtracksPerTrack + vtrack; }
 

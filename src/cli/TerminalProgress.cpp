@@ -61,8 +61,7 @@ void CTerminalProgress::Finish() {
 
 void CTerminalProgress::Draw(uint32_t done, int percent) {
     shownPercent_ = percent;
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     const double audioSeconds = sampleRate_ != 0 ? double(done) * kFramesPerBlock / sampleRate_ : 0.0;
     const int filled = percent * kBarWidth / 100;
     char bar[kBarWidth + 1];

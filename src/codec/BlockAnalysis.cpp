@@ -11,21 +11,16 @@ namespace {
 
 using namespace CodecArithmetic;
 
-int32_t residualMagnitude(int32_t sample, int32_t a, int32_t b) {
-    return magnitude(subtract(sample, average(a, b)));
-}
+int32_t residualMagnitude(int32_t sample, int32_t a, int32_t b) { return magnitude(subtract(sample, average(a, b))); }
 
 void analyseHalf(const int16_t* x, int32_t previous, CBlockAnalysis& analysis) {
     analysis.anchor |= magnitude(x[7]);
     analysis.middle |= magnitude(x[3]);
     analysis.middleResidual |= residualMagnitude(x[3], previous, x[7]);
     analysis.quarter |= magnitude(x[1]) | magnitude(x[5]);
-    analysis.quarterResidual |= residualMagnitude(x[1], x[3], previous) |
-                                residualMagnitude(x[5], x[3], x[7]);
-    analysis.fineResidual |= residualMagnitude(x[0], x[1], previous) |
-                             residualMagnitude(x[2], x[1], x[3]) |
-                             residualMagnitude(x[4], x[5], x[3]) |
-                             residualMagnitude(x[6], x[5], x[7]);
+    analysis.quarterResidual |= residualMagnitude(x[1], x[3], previous) | residualMagnitude(x[5], x[3], x[7]);
+    analysis.fineResidual |= residualMagnitude(x[0], x[1], previous) | residualMagnitude(x[2], x[1], x[3]) |
+                             residualMagnitude(x[4], x[5], x[3]) | residualMagnitude(x[6], x[5], x[7]);
 }
 
 }  // namespace
@@ -52,15 +47,12 @@ CModeChoice chooseMode(const CBlockAnalysis& analysis, int n) {
     // The size each mode needs: its highest set bit decides the parameter. The ORed
     // constants set each mode's smallest size.
     uint32_t sizeB = ((anchor | middle | quarter | 0x7FE) >> 1) | fineResidual | floor;
-    const uint32_t sizeC =
-        ((((anchor | middle | 0x3FC) >> 1) | quarterResidual) >> 1) | fineResidual | floor;
-    uint32_t sizeD = ((((((anchor | 0x3F0) >> 1) | middleResidual) >> 2) | quarterResidual) >> 1) |
-                     (2 * fineResidual) | floor;
+    const uint32_t sizeC = ((((anchor | middle | 0x3FC) >> 1) | quarterResidual) >> 1) | fineResidual | floor;
+    uint32_t sizeD =
+        ((((((anchor | 0x3F0) >> 1) | middleResidual) >> 2) | quarterResidual) >> 1) | (2 * fineResidual) | floor;
     const uint32_t sizeE =
-        ((((((anchor | 0x3C0) >> 4) | middleResidual) >> 1) | quarterResidual) >> 1) |
-        (2 * fineResidual) | floor;
-    uint32_t sizeF = ((((anchor | 0x180) >> 5) | middleResidual) >> 2) | (2 * fineResidual) |
-                     quarterResidual | floor;
+        ((((((anchor | 0x3C0) >> 4) | middleResidual) >> 1) | quarterResidual) >> 1) | (2 * fineResidual) | floor;
+    uint32_t sizeF = ((((anchor | 0x180) >> 5) | middleResidual) >> 2) | (2 * fineResidual) | quarterResidual | floor;
     if (n == 4) {
         sizeB |= 0x3FFF;
     } else {

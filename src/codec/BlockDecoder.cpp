@@ -40,8 +40,8 @@ inline int32_t scaledField(uint64_t half, const CStepScale& coarse, const CStepS
 // Decodes the eight samples of one half-stream, predicted from `previous` (the sample
 // just before the half), and returns its sample 7.
 template <int N, EBlockLayout Layout>
-inline int32_t decodeHalf(uint64_t half, int32_t previous, const CStepScale& coarse,
-                          const CStepScale& fine, int16_t* out) {
+inline int32_t decodeHalf(uint64_t half, int32_t previous, const CStepScale& coarse, const CStepScale& fine,
+                          int16_t* out) {
     constexpr CFieldPlan kPlan = fieldPlan(Layout, N);
     const int32_t d0 = scaledField<N, Layout, 0>(half, coarse, fine);
     const int32_t d1 = scaledField<N, Layout, 1>(half, coarse, fine);
@@ -85,8 +85,8 @@ inline int32_t decodeHalf(uint64_t half, int32_t previous, const CStepScale& coa
 }
 
 template <int N, EBlockLayout Layout>
-inline int32_t decodeHalves(CDecoderState& state, const HalfStreams::CHalfPair& halves,
-                            const CStepScale& coarse, int16_t* samples, int32_t link) {
+inline int32_t decodeHalves(CDecoderState& state, const HalfStreams::CHalfPair& halves, const CStepScale& coarse,
+                            int16_t* samples, int32_t link) {
     constexpr CFieldPlan kPlan = fieldPlan(Layout, N);
     state.mode = kPlan.letter;
     const CStepScale fine = coarse.fine();
@@ -96,12 +96,11 @@ inline int32_t decodeHalves(CDecoderState& state, const HalfStreams::CHalfPair& 
 }
 
 template <int N>
-int32_t decodeBlockOfWidth(CDecoderState& state, const uint8_t* block, int16_t* samples,
-                           int32_t link) {
+int32_t decodeBlockOfWidth(CDecoderState& state, const uint8_t* block, int16_t* samples, int32_t link) {
     using enum EBlockLayout;
     const HalfStreams::CHalfPair halves = HalfStreams::gather<N>(block);
-    const CBlockHeader header = readBlockHeader<N>(static_cast<unsigned>(halves.half0 >> 60),
-                                                   static_cast<unsigned>(halves.half1 >> 60));
+    const CBlockHeader header =
+        readBlockHeader<N>(static_cast<unsigned>(halves.half0 >> 60), static_cast<unsigned>(halves.half1 >> 60));
     const CStepScale coarse = CStepScale::forParameter(header.parameter, N);
     state.parameter = static_cast<int16_t>(header.parameter);
     state.stepMask = coarse.mask;
@@ -132,8 +131,7 @@ int32_t decodeBlockOfWidth(CDecoderState& state, const uint8_t* block, int16_t* 
 
 }  // namespace
 
-int32_t decodeBlock(CDecoderState& state, const uint8_t* block, int16_t* samples, int32_t link,
-                    int width) {
+int32_t decodeBlock(CDecoderState& state, const uint8_t* block, int16_t* samples, int32_t link, int width) {
     switch (width) {
     case 4:
         return decodeBlockOfWidth<4>(state, block, samples, link);

@@ -14,7 +14,6 @@ namespace ZQLib::ZQ {
 //
 // A width outside 4..8 names no block format: the samples are set to 0, the state is
 // left alone and the link is returned unchanged.
-int32_t decodeBlock(CDecoderState& state, const uint8_t* block, int16_t* samples, int32_t link,
-                    int width);
+int32_t decodeBlock(CDecoderState& state, const uint8_t* block, int16_t* samples, int32_t link, int width);
 
 }  // namespace ZQLib::ZQ

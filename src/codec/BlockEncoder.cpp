@@ -39,8 +39,8 @@ inline uint64_t placed(const CQuantised& quantised) {
 // the sample before the half) in the decoder's order, writes their reconstructions
 // and returns the half-stream with its header bits.
 template <int N, EBlockLayout Layout>
-inline uint64_t encodeHalf(const int16_t* x, int32_t previous, unsigned headerCode,
-                           const CStepScale& coarse, const CStepScale& fine, int32_t* rebuilt) {
+inline uint64_t encodeHalf(const int16_t* x, int32_t previous, unsigned headerCode, const CStepScale& coarse,
+                           const CStepScale& fine, int32_t* rebuilt) {
     constexpr CFieldPlan kPlan = fieldPlan(Layout, N);
     CQuantised q0, q1, q2, q3, q4, q5, q6;
     const CQuantised q7 = direct<N, Layout, 7>(x, coarse, fine);
@@ -76,15 +76,14 @@ inline uint64_t encodeHalf(const int16_t* x, int32_t previous, unsigned headerCo
     rebuilt[5] = q5.value;
     rebuilt[6] = q6.value;
     rebuilt[7] = q7.value;
-    return (uint64_t{headerCode} << (64 - kPlan.headerBits)) | placed<N, Layout, 0>(q0) |
-           placed<N, Layout, 1>(q1) | placed<N, Layout, 2>(q2) | placed<N, Layout, 3>(q3) |
-           placed<N, Layout, 4>(q4) | placed<N, Layout, 5>(q5) | placed<N, Layout, 6>(q6) |
-           placed<N, Layout, 7>(q7);
+    return (uint64_t{headerCode} << (64 - kPlan.headerBits)) | placed<N, Layout, 0>(q0) | placed<N, Layout, 1>(q1) |
+           placed<N, Layout, 2>(q2) | placed<N, Layout, 3>(q3) | placed<N, Layout, 4>(q4) | placed<N, Layout, 5>(q5) |
+           placed<N, Layout, 6>(q6) | placed<N, Layout, 7>(q7);
 }
 
 template <int N, EBlockLayout Layout>
-inline int32_t encodeHalves(CEncoderState& state, const int16_t* samples, uint8_t* block,
-                            int32_t link, int parameter, int32_t* rebuilt) {
+inline int32_t encodeHalves(CEncoderState& state, const int16_t* samples, uint8_t* block, int32_t link, int parameter,
+                            int32_t* rebuilt) {
     constexpr CFieldPlan kPlan = fieldPlan(Layout, N);
     const CStepScale coarse = CStepScale::forParameter(parameter, N);
     const CStepScale fine = coarse.fine();
@@ -96,15 +95,14 @@ inline int32_t encodeHalves(CEncoderState& state, const int16_t* samples, uint8_
     HalfStreams::CHalfPair halves;
     halves.half0 = encodeHalf<N, Layout>(samples, link, header.half0, coarse, fine, rebuilt);
     // Half 1 is predicted from the reconstruction of sample 7 of half 0.
-    halves.half1 =
-        encodeHalf<N, Layout>(samples + 8, rebuilt[7], header.half1, coarse, fine, rebuilt + 8);
+    halves.half1 = encodeHalf<N, Layout>(samples + 8, rebuilt[7], header.half1, coarse, fine, rebuilt + 8);
     HalfStreams::scatter<N>(halves, block);
     return rebuilt[15];
 }
 
 template <int N>
-int32_t encodeBlockOfWidth(CEncoderState& state, const int16_t* samples, uint8_t* block,
-                           int32_t link, int32_t* rebuilt) {
+int32_t encodeBlockOfWidth(CEncoderState& state, const int16_t* samples, uint8_t* block, int32_t link,
+                           int32_t* rebuilt) {
     using enum EBlockLayout;
     const CBlockAnalysis analysis = analyseBlock(samples, link);
     state.anchor = analysis.anchor;
@@ -140,8 +138,8 @@ int32_t encodeBlockOfWidth(CEncoderState& state, const int16_t* samples, uint8_t
     return link;
 }
 
-int32_t encodeAnyWidth(CEncoderState& state, const int16_t* samples, uint8_t* block,
-                       int32_t link, int width, int32_t* rebuilt) {
+int32_t encodeAnyWidth(CEncoderState& state, const int16_t* samples, uint8_t* block, int32_t link, int width,
+                       int32_t* rebuilt) {
     switch (width) {
     case 4:
         return encodeBlockOfWidth<4>(state, samples, block, link, rebuilt);
@@ -160,14 +158,13 @@ int32_t encodeAnyWidth(CEncoderState& state, const int16_t* samples, uint8_t* bl
 
 }  // namespace
 
-int32_t encodeBlock(CEncoderState& state, const int16_t* samples, uint8_t* block, int32_t link,
-                    int width) {
+int32_t encodeBlock(CEncoderState& state, const int16_t* samples, uint8_t* block, int32_t link, int width) {
     int32_t rebuilt[16];
     return encodeAnyWidth(state, samples, block, link, width, rebuilt);
 }
 
-int32_t encodeBlockReconstruct(CEncoderState& state, const int16_t* samples, uint8_t* block,
-                               int32_t link, int width, int32_t* reconstruction) {
+int32_t encodeBlockReconstruct(CEncoderState& state, const int16_t* samples, uint8_t* block, int32_t link, int width,
+                               int32_t* reconstruction) {
     return encodeAnyWidth(state, samples, block, link, width, reconstruction);
 }
 

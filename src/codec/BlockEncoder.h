@@ -15,12 +15,11 @@ namespace ZQLib::ZQ {
 //
 // A width outside 4..8 names no block format: nothing is written, the state is left
 // alone and the link is returned unchanged.
-int32_t encodeBlock(CEncoderState& state, const int16_t* samples, uint8_t* block, int32_t link,
-                    int width);
+int32_t encodeBlock(CEncoderState& state, const int16_t* samples, uint8_t* block, int32_t link, int width);
 
 // As encodeBlock, and also writes the 16 reconstructed samples, in 32 bits as the
 // encoder keeps them, to `reconstruction` (left alone for a width outside 4..8).
-int32_t encodeBlockReconstruct(CEncoderState& state, const int16_t* samples, uint8_t* block,
-                               int32_t link, int width, int32_t* reconstruction);
+int32_t encodeBlockReconstruct(CEncoderState& state, const int16_t* samples, uint8_t* block, int32_t link, int width,
+                               int32_t* reconstruction);
 
 }  // namespace ZQLib::ZQ

@@ -54,11 +54,14 @@ constexpr CFieldPlan fieldPlan(EBlockLayout layout, int n) {
     switch (layout) {
     case EBlockLayout::ModeA:
         if (n == 4) {
-            return {3, {4, 3, 4, 3, 4, 3, 4, 4}, {true, false, true, false, true, false, true, true},
-                    8, false, 'A'};
+            return {3, {4, 3, 4, 3, 4, 3, 4, 4}, {true, false, true, false, true, false, true, true}, 8, false, 'A'};
         }
-        return {4, {n - 1, n, n - 1, n, n - 1, n, n - 1, n},
-                {false, true, false, true, false, true, false, true}, 8, false, 'A'};
+        return {4,
+                {n - 1, n, n - 1, n, n - 1, n, n - 1, n},
+                {false, true, false, true, false, true, false, true},
+                8,
+                false,
+                'A'};
     case EBlockLayout::ModeB:
         return {4, {n - 1, n, n - 1, n, n - 1, n, n - 1, n}, {}, 4, false, 'B'};
     case EBlockLayout::ModeC:
@@ -80,9 +83,7 @@ constexpr CFieldPlan fieldPlan(EBlockLayout layout, int n) {
 }
 
 // Every arrangement fills its half-stream of 8n bits exactly.
-constexpr bool fillsHalfStream(EBlockLayout layout, int n) {
-    return fieldPlan(layout, n).bitCount() == 8 * n;
-}
+constexpr bool fillsHalfStream(EBlockLayout layout, int n) { return fieldPlan(layout, n).bitCount() == 8 * n; }
 
 constexpr bool allLayoutsFillTheirHalfStreams() {
     for (int n = 4; n <= 8; ++n) {

@@ -21,9 +21,7 @@ struct CHalfPair {
 
 template <int N>
 inline CHalfPair gather(const uint8_t* block) {
-    const auto byteAt = [block](int index, int shift) {
-        return static_cast<uint64_t>(block[index]) << shift;
-    };
+    const auto byteAt = [block](int index, int shift) { return static_cast<uint64_t>(block[index]) << shift; };
     CHalfPair halves;
     if constexpr (N == 4) {
 #pragma GCC unroll 4

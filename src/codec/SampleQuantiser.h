@@ -23,8 +23,7 @@ inline CQuantised quantiseDirect(int32_t sample, const CStepScale& scale) {
 
 // A sample stored as its difference from the average of its neighbours a and b, in a
 // field of `width` bits. The step exponent is never negative in the encoder.
-inline CQuantised quantisePredicted(int32_t sample, int32_t a, int32_t b, int width,
-                                    const CStepScale& scale) {
+inline CQuantised quantisePredicted(int32_t sample, int32_t a, int32_t b, int width, const CStepScale& scale) {
     using namespace CodecArithmetic;
     const int32_t prediction = average(a, b);
     const int32_t residual = subtract(sample, prediction);
@@ -32,8 +31,7 @@ inline CQuantised quantisePredicted(int32_t sample, int32_t a, int32_t b, int wi
 
     if (residual < -limit || residual >= limit) {
         // Out of the field's reach: take its extreme value towards the sample.
-        const int32_t field = residual < 0 ? -(int32_t{1} << (width - 1))
-                                           : (int32_t{1} << (width - 1)) - 1;
+        const int32_t field = residual < 0 ? -(int32_t{1} << (width - 1)) : (int32_t{1} << (width - 1)) - 1;
         return {field, add(prediction, scaleUp(field, scale.exponent) | scale.offset)};
     }
 

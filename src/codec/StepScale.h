@@ -13,9 +13,7 @@ struct CStepScale {
     int32_t offset = 0;  // half a step, or 0 for a step of 1 or less
 
     // Scale of parameter p at block width n: exponent p + 4 - n.
-    static constexpr CStepScale forParameter(int parameter, int n) {
-        return withExponent(parameter + 4 - n);
-    }
+    static constexpr CStepScale forParameter(int parameter, int n) { return withExponent(parameter + 4 - n); }
 
     static constexpr CStepScale withExponent(int exponent) {
         CStepScale scale;

@@ -34,7 +34,7 @@ void CRegionTracker::SelectRegion(uint32_t position) {
             if (event.End() <= position) {
                 regionStart_ = event.End();
                 regionEnd_ = event.next != kNoSlot && song_.IsValidSlot(event.next) ? song_.slots[event.next].start
-                                                                                     : range_.last;
+                                                                                    : range_.last;
             } else {
                 regionStart_ = event.start;
                 regionEnd_ = event.End();

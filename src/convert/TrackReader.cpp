@@ -1,7 +1,7 @@
 #include "convert/TrackReader.h"
 
-#include "codec/BlockDecoder.h"
 #include "cardfs/TakeDataFile.h"
+#include "codec/BlockDecoder.h"
 
 namespace ZQLib::ZQ {
 

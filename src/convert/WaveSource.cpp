@@ -29,7 +29,8 @@ bool CWaveSource::ReadBlock(CChannelBlockList& channels) {
             }
         } else {
             for (CChannelBlock* block : channels) {
-                if (block) block->samples.fill(0);
+                if (block)
+                    block->samples.fill(0);
             }
             const uint32_t remaining = info_.frameCount - 16 * (dataRange_.last - 1);
             if (!file_->ReadSamples(&channels, static_cast<uint16_t>(remaining))) {
@@ -38,15 +39,16 @@ bool CWaveSource::ReadBlock(CChannelBlockList& channels) {
         }
     } else if (position_ >= importRange_.first && position_ < importRange_.last) {
         for (CChannelBlock* block : channels) {
-            if (block) block->Clear();
+            if (block)
+                block->Clear();
         }
     } else {
         return false;
     }
     for (CChannelBlock* block : channels) {
         if (block) {
-            block->link = encodeBlock(block->encoder, block->samples.data(), block->compressed.data(), block->link,
-                                      block->width);
+            block->link =
+                encodeBlock(block->encoder, block->samples.data(), block->compressed.data(), block->link, block->width);
         }
     }
     ++position_;

@@ -1,8 +1,8 @@
 #include <QFontMetricsF>
 #include <QPainterPath>
 
-#include <cmath>
 #include <QPolygonF>
+#include <cmath>
 
 #include "ui/ImageArt.h"
 #include "ui/PaintKit.h"
@@ -54,7 +54,8 @@ void DrawCard(QPainter& painter, const QRectF& rect, const QColor& body, const Q
     painter.setBrush(contacts);
     const qreal pinWidth = rect.width() / 7.0;
     for (int i = 0; i < 3; ++i) {
-        painter.drawRect(QRectF(rect.left() + pinWidth * (1 + 2 * i) - 0.5, rect.top() + 1.5, pinWidth * 0.8, rect.height() * 0.28));
+        painter.drawRect(
+            QRectF(rect.left() + pinWidth * (1 + 2 * i) - 0.5, rect.top() + 1.5, pinWidth * 0.8, rect.height() * 0.28));
     }
     painter.restore();
 }
@@ -154,8 +155,8 @@ QImage DrawLinkButton(ELinkLook look) {
     const QColor ink = disabled ? Colors::kInkDisabled : Colors::kInk;
     DrawLettering(painter, QRectF(21 + shift, 3 + shift, 26, 19), QStringLiteral("LINK"), LetteringFont(9), ink,
                   disabled);
-    DrawChannelPair(painter, QRect(49 + shift, 7 + shift, 23, 11), on, disabled ? Colors::kInkDisabled
-                                                                               : (on ? Colors::kAccent : Colors::kInk));
+    DrawChannelPair(painter, QRect(49 + shift, 7 + shift, 23, 11), on,
+                    disabled ? Colors::kInkDisabled : (on ? Colors::kAccent : Colors::kInk));
     return image;
 }
 
@@ -163,7 +164,8 @@ QImage DrawFunctionButton(int function, bool checked) {
     QImage image = NewImage({kFunctionWidth, kFunctionHeight});
     QPainter painter(&image);
     const QRect body(0, 0, kFunctionWidth, kFunctionHeight);
-    DrawButtonBody(painter, body, checked ? EBevel::Sunken : EBevel::Raised, checked ? Colors::kFace.lighter(103) : Colors::kFace);
+    DrawButtonBody(painter, body, checked ? EBevel::Sunken : EBevel::Raised,
+                   checked ? Colors::kFace.lighter(103) : Colors::kFace);
     const qreal shift = checked ? 1.0 : 0.0;
     DrawLamp(painter, QPointF(kFunctionWidth - 10.5 + shift, 9.5 + shift), 3.5, Colors::kGreenLampOn, checked);
 

@@ -25,7 +25,7 @@ namespace {
 // The wave type of a save dialog's filter: the first gives RIFF WAVE, the second AIFF.
 EWaveFileType SavedType(int filterIndex) {
     return FilterEntry(filterIndex).waveType == static_cast<int>(EWaveFileType::Aiff) ? EWaveFileType::Aiff
-                                                                                     : EWaveFileType::Riff;
+                                                                                      : EWaveFileType::Riff;
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 // designed with.
 namespace ZQWC::DialogUnits {
 
-inline constexpr int kPixelsPer4Across = 7;   // 1.75 pixels per unit
-inline constexpr int kPixelsPer8Down = 13;    // 1.625 pixels per unit
+inline constexpr int kPixelsPer4Across = 7;  // 1.75 pixels per unit
+inline constexpr int kPixelsPer8Down = 13;   // 1.625 pixels per unit
 
 constexpr int X(int units) { return (units * kPixelsPer4Across * 2 + 4) / 8; }
 constexpr int Y(int units) { return (units * kPixelsPer8Down + 4) / 8; }

@@ -17,12 +17,12 @@ constexpr int kKindRole = Qt::UserRole + 1;
 
 QStyle::StandardPixmap VolumeIcon(EVolumeKind kind) {
     switch (kind) {
-        case EVolumeKind::Removable:
-            return QStyle::SP_DriveFDIcon;
-        case EVolumeKind::Network:
-            return QStyle::SP_DriveNetIcon;
-        case EVolumeKind::Fixed:
-            break;
+    case EVolumeKind::Removable:
+        return QStyle::SP_DriveFDIcon;
+    case EVolumeKind::Network:
+        return QStyle::SP_DriveNetIcon;
+    case EVolumeKind::Fixed:
+        break;
     }
     return QStyle::SP_DriveHDIcon;
 }

@@ -16,34 +16,34 @@ int VtrackPlateHeight(int id) { return id == 154 || id == 155 ? 18 : kNumberHeig
 
 QImage DrawImage(int id) {
     switch (id) {
-        case ImageApplicationIcon:
-            return DrawApplicationIcon(32);
-        case ImageCellEmpty:
-            return DrawCell(ECellLook::Empty);
-        case ImageCellEmptySelected:
-            return DrawCell(ECellLook::EmptySelected);
-        case ImageCellRecorded:
-            return DrawCell(ECellLook::Recorded);
-        case ImageCellRecordedSelected:
-            return DrawCell(ECellLook::RecordedSelected);
-        case ImageCellDisabled:
-            return DrawCell(ECellLook::Disabled);
-        case ImageExportChecked:
-            return DrawFunctionButton(0, true);
-        case ImageExportUnchecked:
-            return DrawFunctionButton(0, false);
-        case ImageImportChecked:
-            return DrawFunctionButton(1, true);
-        case ImageImportUnchecked:
-            return DrawFunctionButton(1, false);
-        case ImageLinkOff:
-            return DrawLinkButton(ELinkLook::Off);
-        case ImageLinkOn:
-            return DrawLinkButton(ELinkLook::On);
-        case ImageLinkDisabled:
-            return DrawLinkButton(ELinkLook::Disabled);
-        default:
-            break;
+    case ImageApplicationIcon:
+        return DrawApplicationIcon(32);
+    case ImageCellEmpty:
+        return DrawCell(ECellLook::Empty);
+    case ImageCellEmptySelected:
+        return DrawCell(ECellLook::EmptySelected);
+    case ImageCellRecorded:
+        return DrawCell(ECellLook::Recorded);
+    case ImageCellRecordedSelected:
+        return DrawCell(ECellLook::RecordedSelected);
+    case ImageCellDisabled:
+        return DrawCell(ECellLook::Disabled);
+    case ImageExportChecked:
+        return DrawFunctionButton(0, true);
+    case ImageExportUnchecked:
+        return DrawFunctionButton(0, false);
+    case ImageImportChecked:
+        return DrawFunctionButton(1, true);
+    case ImageImportUnchecked:
+        return DrawFunctionButton(1, false);
+    case ImageLinkOff:
+        return DrawLinkButton(ELinkLook::Off);
+    case ImageLinkOn:
+        return DrawLinkButton(ELinkLook::On);
+    case ImageLinkDisabled:
+        return DrawLinkButton(ELinkLook::Disabled);
+    default:
+        break;
     }
     if (id >= ImageTrackNumber1 && id < ImageTrackNumber1 + 8) {
         return DrawNumberPlate(id - ImageTrackNumber1 + 1, kNumberHeight);

@@ -37,30 +37,30 @@ void DrawButtonBody(QPainter& painter, const QRect& rect, EBevel bevel, const QC
         painter.drawLine(x1, y1, x2, y2);
     };
     switch (bevel) {
-        case EBevel::Raised:
-            line(Colors::kHighlight, l, t, r - 1, t);
-            line(Colors::kHighlight, l, t, l, b - 1);
-            line(Colors::kDarkShadow, l, b, r, b);
-            line(Colors::kDarkShadow, r, t, r, b);
-            line(Colors::kFaceLight, l + 1, t + 1, r - 2, t + 1);
-            line(Colors::kFaceLight, l + 1, t + 1, l + 1, b - 2);
-            line(Colors::kShadow, l + 1, b - 1, r - 1, b - 1);
-            line(Colors::kShadow, r - 1, t + 1, r - 1, b - 1);
-            break;
-        case EBevel::Sunken:
-            line(Colors::kDarkShadow, l, t, r - 1, t);
-            line(Colors::kDarkShadow, l, t, l, b - 1);
-            line(Colors::kHighlight, l, b, r, b);
-            line(Colors::kHighlight, r, t, r, b);
-            line(Colors::kShadow, l + 1, t + 1, r - 2, t + 1);
-            line(Colors::kShadow, l + 1, t + 1, l + 1, b - 2);
-            line(face.lighter(104), l + 1, b - 1, r - 1, b - 1);
-            line(face.lighter(104), r - 1, t + 1, r - 1, b - 1);
-            break;
-        case EBevel::Flat:
-            painter.setPen(Colors::kShadow.lighter(125));
-            painter.drawRect(rect.adjusted(0, 0, -1, -1));
-            break;
+    case EBevel::Raised:
+        line(Colors::kHighlight, l, t, r - 1, t);
+        line(Colors::kHighlight, l, t, l, b - 1);
+        line(Colors::kDarkShadow, l, b, r, b);
+        line(Colors::kDarkShadow, r, t, r, b);
+        line(Colors::kFaceLight, l + 1, t + 1, r - 2, t + 1);
+        line(Colors::kFaceLight, l + 1, t + 1, l + 1, b - 2);
+        line(Colors::kShadow, l + 1, b - 1, r - 1, b - 1);
+        line(Colors::kShadow, r - 1, t + 1, r - 1, b - 1);
+        break;
+    case EBevel::Sunken:
+        line(Colors::kDarkShadow, l, t, r - 1, t);
+        line(Colors::kDarkShadow, l, t, l, b - 1);
+        line(Colors::kHighlight, l, b, r, b);
+        line(Colors::kHighlight, r, t, r, b);
+        line(Colors::kShadow, l + 1, t + 1, r - 2, t + 1);
+        line(Colors::kShadow, l + 1, t + 1, l + 1, b - 2);
+        line(face.lighter(104), l + 1, b - 1, r - 1, b - 1);
+        line(face.lighter(104), r - 1, t + 1, r - 1, b - 1);
+        break;
+    case EBevel::Flat:
+        painter.setPen(Colors::kShadow.lighter(125));
+        painter.drawRect(rect.adjusted(0, 0, -1, -1));
+        break;
     }
     painter.restore();
 }
@@ -137,8 +137,8 @@ QFont LetteringFont(int pixelSize, bool bold) {
     return font;
 }
 
-void DrawLettering(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
-                   const QColor& colour, bool embossed) {
+void DrawLettering(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font, const QColor& colour,
+                   bool embossed) {
     painter.save();
     painter.setFont(font);
     if (embossed) {

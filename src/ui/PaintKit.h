@@ -59,7 +59,7 @@ void DrawFocusRect(QPainter& painter, const QRect& rect);
 QFont LetteringFont(int pixelSize, bool bold = true);
 
 // Text centred in `rect`; disabled text is drawn embossed.
-void DrawLettering(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
-                   const QColor& colour, bool embossed = false);
+void DrawLettering(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font, const QColor& colour,
+                   bool embossed = false);
 
 }  // namespace ZQWC::PaintKit

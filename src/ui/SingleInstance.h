@@ -16,9 +16,9 @@ class CSingleInstance : public QObject {
     Q_OBJECT
 public:
     enum EStart {
-        FirstCopy,     // this copy runs
-        AnotherCopy,   // another copy runs: end at once
-        WithoutLock,   // the lock could not be made for another reason: run without it
+        FirstCopy,    // this copy runs
+        AnotherCopy,  // another copy runs: end at once
+        WithoutLock,  // the lock could not be made for another reason: run without it
     };
 
     // `key` names the lock file and the channel (see InstanceKey).

@@ -7,7 +7,8 @@
 
 namespace ZQWC {
 
-CStereoLinkButton::CStereoLinkButton(int firstTrack, QWidget* parent) : QAbstractButton(parent), firstTrack_(firstTrack) {
+CStereoLinkButton::CStereoLinkButton(int firstTrack, QWidget* parent)
+    : QAbstractButton(parent), firstTrack_(firstTrack) {
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QStringLiteral("Stereo link, tracks %1 and %2").arg(firstTrack + 1).arg(firstTrack + 2));
     resize(sizeHint());

@@ -85,31 +85,31 @@ void CTrackButton::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
 
 void CTrackButton::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
-        case Qt::Key_Space:
-            if (!event->isAutoRepeat()) {
-                ToggleAndCommand();
-            }
-            break;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            Activate();
-            break;
-        case Qt::Key_Left:
-        case Qt::Key_Right:
-        case Qt::Key_Up:
-        case Qt::Key_Down: {
-            const int direction = event->key() == Qt::Key_Left    ? CaretLeft
-                                  : event->key() == Qt::Key_Right ? CaretRight
-                                  : event->key() == Qt::Key_Up    ? CaretUp
-                                                                  : CaretDown;
-            if (caretModifier_ != nullptr) {
-                caretModifier_->Move(*this, direction);
-            }
-            break;
+    case Qt::Key_Space:
+        if (!event->isAutoRepeat()) {
+            ToggleAndCommand();
         }
-        default:
-            QAbstractButton::keyPressEvent(event);
-            return;
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        Activate();
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        const int direction = event->key() == Qt::Key_Left    ? CaretLeft
+                              : event->key() == Qt::Key_Right ? CaretRight
+                              : event->key() == Qt::Key_Up    ? CaretUp
+                                                              : CaretDown;
+        if (caretModifier_ != nullptr) {
+            caretModifier_->Move(*this, direction);
+        }
+        break;
+    }
+    default:
+        QAbstractButton::keyPressEvent(event);
+        return;
     }
     event->accept();
 }
@@ -127,16 +127,16 @@ bool CTrackButton::event(QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);
         switch (key->key()) {
-            case Qt::Key_Return:
-            case Qt::Key_Enter:
-            case Qt::Key_Left:
-            case Qt::Key_Right:
-            case Qt::Key_Up:
-            case Qt::Key_Down:
-                event->accept();
-                return true;
-            default:
-                break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            event->accept();
+            return true;
+        default:
+            break;
         }
     }
     return QAbstractButton::event(event);

@@ -18,8 +18,10 @@ size_t ReadAt(int fd, unsigned char* data, size_t size, off_t at) {
     size_t done = 0;
     while (done < size) {
         const ssize_t got = ::pread(fd, data + done, size - done, at + static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
         done += static_cast<size_t>(got);
     }
     return done;
@@ -29,8 +31,10 @@ bool WriteAt(int fd, const unsigned char* data, size_t size, off_t at) {
     size_t done = 0;
     while (done < size) {
         const ssize_t put = ::pwrite(fd, data + done, size - done, at + static_cast<off_t>(done));
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
         done += static_cast<size_t>(put);
     }
     return true;

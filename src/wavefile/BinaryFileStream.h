@@ -104,8 +104,12 @@ public:
     // Positioning and state, as the standard streams have them. Reading and writing
     // share one position, so seekg and seekp are the same; a seek clears the end-of-file
     // bit, and tellg/tellp give -1 once the stream has failed.
-    CBinaryFileStream& seekg(std::streamoff off, std::ios_base::seekdir dir = std::ios_base::beg) { return Seek(off, dir); }
-    CBinaryFileStream& seekp(std::streamoff off, std::ios_base::seekdir dir = std::ios_base::beg) { return Seek(off, dir); }
+    CBinaryFileStream& seekg(std::streamoff off, std::ios_base::seekdir dir = std::ios_base::beg) {
+        return Seek(off, dir);
+    }
+    CBinaryFileStream& seekp(std::streamoff off, std::ios_base::seekdir dir = std::ios_base::beg) {
+        return Seek(off, dir);
+    }
     std::streamoff tellg() const { return fail() ? -1 : Position(); }
     std::streamoff tellp() const { return fail() ? -1 : Position(); }
     bool good() const { return state_ == 0; }
@@ -117,9 +121,13 @@ public:
 
     // Typed helpers for integers in the stream's byte order.
     template <typename T>
-    CBinaryFileStream& ReadValue(T& value) { return Read(&value, static_cast<int32_t>(sizeof(T))); }
+    CBinaryFileStream& ReadValue(T& value) {
+        return Read(&value, static_cast<int32_t>(sizeof(T)));
+    }
     template <typename T>
-    CBinaryFileStream& WriteValue(const T& value) { return Write(&value, static_cast<int32_t>(sizeof(T))); }
+    CBinaryFileStream& WriteValue(const T& value) {
+        return Write(&value, static_cast<int32_t>(sizeof(T)));
+    }
 
 private:
     static constexpr size_t kBufferSize = size_t{1} << 16;

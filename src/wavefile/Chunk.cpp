@@ -100,9 +100,7 @@ bool CChunk::ReadHeader(CBinaryFileStream& stream) {
     return true;
 }
 
-bool CChunk::Read(CBinaryFileStream& stream) {
-    return ReadHeader(stream) && ReadBody(stream);
-}
+bool CChunk::Read(CBinaryFileStream& stream) { return ReadHeader(stream) && ReadBody(stream); }
 
 bool CChunk::Write(CBinaryFileStream& stream) {
     return header_->Write(stream) && WriteBody(stream) && header_->Finish(stream);

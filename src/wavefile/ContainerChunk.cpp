@@ -24,9 +24,7 @@ bool CContainerChunk::Read(CBinaryFileStream& stream) {
     return !iterator.HasFailed();
 }
 
-bool CContainerChunk::ReadBody(CBinaryFileStream& /*stream*/) {
-    return false;
-}
+bool CContainerChunk::ReadBody(CBinaryFileStream& /*stream*/) { return false; }
 
 bool CContainerChunk::WriteBody(CBinaryFileStream& stream) {
     if (!CHeader::WriteId(stream, formType_)) {

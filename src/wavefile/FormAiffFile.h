@@ -11,9 +11,8 @@ namespace ZQLib::ZQ {
 // canonical 54-byte header ("FORM", "AIFF", an 18-byte "COMM", "SSND" with offset and
 // block size 0). Samples start right behind the block size field; the offset field is
 // not applied.
-class CFormAiffFile
-    : public CIffWaveFile<CFormAiffFileChunks::CFormAiffChunk, CFormAiffFileChunks::CSoundDataChunk>,
-      public CFormAiffFileChunks {
+class CFormAiffFile : public CIffWaveFile<CFormAiffFileChunks::CFormAiffChunk, CFormAiffFileChunks::CSoundDataChunk>,
+                      public CFormAiffFileChunks {
 public:
     static constexpr uint32_t kHeaderSize = 54;
 

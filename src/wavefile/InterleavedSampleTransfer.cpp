@@ -32,9 +32,7 @@ inline void StoreSample(unsigned char* bytes, int16_t sample) {
 }
 
 // The stream reverses every multi-byte value unless its order is little-endian.
-inline bool NeedsSwap(const CBinaryFileStream& stream) {
-    return stream.GetByteOrder() != LittleEndian;
-}
+inline bool NeedsSwap(const CBinaryFileStream& stream) { return stream.GetByteOrder() != LittleEndian; }
 
 // Frames [firstFrame, firstFrame + frames) of the buffer, whole frames of `channels`
 // samples, go to (or come from) every block, channel by channel. A fixed channel count
@@ -184,7 +182,8 @@ bool ReadFrames(CBinaryFileStream& stream, unsigned char* buffer, const CChannel
         Deinterleave<swap, 2>(buffer, 0, CChannelBlock::kFrameCount, blocks);
         return true;
     }
-    const size_t framesPerBuffer = channels <= kWholeBlockChannels ? CChannelBlock::kFrameCount : kSamplesPerBuffer / channels;
+    const size_t framesPerBuffer =
+        channels <= kWholeBlockChannels ? CChannelBlock::kFrameCount : kSamplesPerBuffer / channels;
     for (size_t first = 0; first < frameCount; first += framesPerBuffer) {
         const size_t frames = std::min(framesPerBuffer, frameCount - first);
         stream.ReadRaw(buffer, static_cast<std::streamsize>(frames * channels * kSampleBytes));
@@ -231,7 +230,8 @@ bool WriteFrames(CBinaryFileStream& stream, unsigned char* buffer, const CChanne
 
 }  // namespace
 
-bool CInterleavedSampleTransfer::ReadAny(CBinaryFileStream& stream, const CChannelBlockList& blocks, uint16_t frameCount) {
+bool CInterleavedSampleTransfer::ReadAny(CBinaryFileStream& stream, const CChannelBlockList& blocks,
+                                         uint16_t frameCount) {
     if (frameCount > CChannelBlock::kFrameCount) {
         return false;
     }

@@ -9,9 +9,8 @@ namespace ZQLib::ZQ {
 
 // A 16-bit PCM RIFF WAVE file, little-endian. Reads the format of any such file and
 // writes the canonical 46-byte header ("RIFF", "WAVE", an 18-byte "fmt ", "data").
-class CRiffWaveFile
-    : public CIffWaveFile<CRiffWaveFileChunks::CRiffWaveChunk, CRiffWaveFileChunks::CDataChunk>,
-      public CRiffWaveFileChunks {
+class CRiffWaveFile : public CIffWaveFile<CRiffWaveFileChunks::CRiffWaveChunk, CRiffWaveFileChunks::CDataChunk>,
+                      public CRiffWaveFileChunks {
 public:
     static constexpr uint32_t kHeaderSize = 46;
 

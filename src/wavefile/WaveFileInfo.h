@@ -7,8 +7,8 @@ namespace ZQLib::ZQ {
 
 // Format of a wave file. Unknown is the type of a description before Load.
 enum class EWaveFileType : int32_t {
-    Riff = 0,     // RIFF WAVE, little-endian
-    Aiff = 1,     // FORM AIFF, big-endian
+    Riff = 0,  // RIFF WAVE, little-endian
+    Aiff = 1,  // FORM AIFF, big-endian
     Unknown = 2,
 };
 

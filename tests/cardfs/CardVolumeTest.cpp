@@ -147,8 +147,8 @@ std::ostream& operator<<(std::ostream& out, const Listed& l) {
 std::vector<Listed> Describe(const CSongList& list) {
     std::vector<Listed> result;
     for (const auto& [number, info] : list) {
-        result.push_back({number, info.NameText(), info.model, SampleRate(info), DataTypeName(info.dataType),
-                          info.trackCount});
+        result.push_back(
+            {number, info.NameText(), info.model, SampleRate(info), DataTypeName(info.dataType), info.trackCount});
     }
     return result;
 }
@@ -182,7 +182,8 @@ TEST_F(CardVolumeTest, ListsSongs) {
          {{2, "FOUR", ModelD40, 48000, "MT2", 4}, {10, "EIGHT", ModelA10, 32000, "LV2", 8}}},
         {"lower-case folder", {lower}, {{12, "LOWER", ModelA10, 44100, "MT1", 8}}},
         {"not song folders", {noDigit, tooShortName}, {}},
-        {"newer information file first; older name alone", {both, old},
+        {"newer information file first; older name alone",
+         {both, old},
          {{5, "BOTH", ModelB20, 32000, "LV1", 8}, {6, "OLDNAME", ModelC30, 48000, "LV2", 8}}},
         {"folder without information", {none}, {}},
         {"digits after the first", {skipped}, {{12, "SKIPPED", ModelA10, 44100, "MT1", 8}}},
@@ -264,10 +265,14 @@ TEST_F(CardVolumeTest, WriteProtectedCardListsAndLoadsWithoutComplaint) {
     Open(card);
     const zqtest::TreeSnapshot before = zqtest::SnapshotTree(dir.path());
     const int result = zqtest::RunInMountNamespace([&] {
-        if (!zqtest::BindReadOnly(root())) return 10;
-        if (volume.Validate() != CardWriteError) return 11;
-        if (!volume.LoadCard() || volume.lastResult != Ok) return 12;
-        if (!volume.LoadSong(1) || volume.lastResult != Ok) return 13;
+        if (!zqtest::BindReadOnly(root()))
+            return 10;
+        if (volume.Validate() != CardWriteError)
+            return 11;
+        if (!volume.LoadCard() || volume.lastResult != Ok)
+            return 12;
+        if (!volume.LoadSong(1) || volume.lastResult != Ok)
+            return 13;
         return 0;
     });
     EXPECT_EQ(result, 0);
@@ -284,9 +289,11 @@ TEST_F(CardVolumeTest, FreeSpaceIsWhatTheUserMayWrite) {
 TEST_F(CardVolumeTest, FreeSpaceOfASmallVolume) {
     ZQ_REQUIRE_PRIVATE_MOUNTS();
     const int result = zqtest::RunInMountNamespace([&] {
-        if (!zqtest::MountTmpfs(root(), 1 << 20)) return 10;
+        if (!zqtest::MountTmpfs(root(), 1 << 20))
+            return 10;
         uint64_t free = 0;
-        if (!CCardVolume::GetFreeSpace(root(), free)) return 11;
+        if (!CCardVolume::GetFreeSpace(root(), free))
+            return 11;
         return free <= (1u << 20) && free > (1u << 19) ? 0 : 12;
     });
     EXPECT_EQ(result, 0);

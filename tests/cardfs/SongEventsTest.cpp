@@ -140,7 +140,10 @@ TEST_F(SongEventsTest, RefusesCorruptTables) {
              zqtest::Patch16(f, slotAt(1) + 8, 3);
          }},
         {"history count beyond the slots", [&](const fs::path& f) { zqtest::Patch16(f, CB::kListsOffset + 4, 60000); }},
-        {"more than 64 cells", [&](const fs::path& f) { zqtest::PatchBytes(f, 48, {9, 8}); }},
+        {"more than 64 cells",
+         [&](const fs::path& f) {
+             zqtest::PatchBytes(f, 48, {9, 8});
+         }},
         {"cluster size 0", [&](const fs::path& f) { zqtest::Patch32(f, 52, 0); }},
         {"cluster smaller than a payload", [&](const fs::path& f) { zqtest::Patch32(f, 52, 16383); }},
         {"cluster size beyond reason", [&](const fs::path& f) { zqtest::Patch32(f, 52, 0x80000000u); }},
@@ -169,7 +172,8 @@ TEST_F(SongEventsTest, EmptyTableWithoutSlots) {
     });
     ASSERT_TRUE(loaded);
     EXPECT_EQ(s.slotCount, 0);
-    for (uint8_t o : s.occupied) EXPECT_EQ(o, 0);
+    for (uint8_t o : s.occupied)
+        EXPECT_EQ(o, 0);
     CTakeEvent event;
     event.track = 1;
     event.length = 3000;
@@ -184,8 +188,8 @@ TEST_F(SongEventsTest, FindAtOrBeforeWalksFromEitherEnd) {
     const struct {
         uint32_t position;
         int expectedStart;  // -1: none
-    } cases[] = {{0, -1}, {9, -1}, {10, 10}, {11, 10}, {19, 10}, {20, 20}, {29, 20},
-                 {31, 30}, {44, 40}, {49, 40}, {50, 50}, {1000000, 50}};
+    } cases[] = {{0, -1},  {9, -1},  {10, 10}, {11, 10}, {19, 10}, {20, 20},
+                 {29, 20}, {31, 30}, {44, 40}, {49, 40}, {50, 50}, {1000000, 50}};
     for (const auto& c : cases) {
         const uint16_t slot = s.FindAtOrBefore(list, c.position);
         if (c.expectedStart < 0) {
@@ -221,8 +225,9 @@ TEST_F(SongEventsTest, EqualStartsKeepTheirOrderOfInsertion) {
 }
 
 TEST_F(SongEventsTest, CellExtentLeavesOutSilentEvents) {
-    CSong& s = Load(SongWithEvents({MakeEvent(0, 0, 100, 50), MakeEvent(0, 0, 20, 10, 1, CTakeEvent::kNotPlayed),
-                                    MakeEvent(0, 0, 300, 10, 1, CTakeEvent::kNotPlayed), MakeEvent(0, 1, 5, 5, 1, 0x20)}));
+    CSong& s =
+        Load(SongWithEvents({MakeEvent(0, 0, 100, 50), MakeEvent(0, 0, 20, 10, 1, CTakeEvent::kNotPlayed),
+                             MakeEvent(0, 0, 300, 10, 1, CTakeEvent::kNotPlayed), MakeEvent(0, 1, 5, 5, 1, 0x20)}));
     ASSERT_TRUE(loaded);
     EXPECT_EQ(s.CellExtent(0), (CBlockRange{100, 150}));
     EXPECT_EQ(s.CellExtent(1), (CBlockRange{0, 0}));

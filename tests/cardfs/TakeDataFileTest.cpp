@@ -25,7 +25,8 @@ protected:
     const CSong& MakeSong(const std::vector<uint8_t>* takeData) {
         CB::Song song;
         song.writeTakeData = takeData != nullptr;
-        if (takeData) song.takeData = *takeData;
+        if (takeData)
+            song.takeData = *takeData;
         CB::Card card;
         card.songs = {song};
         EXPECT_TRUE(CB::Build(dir.path().string(), card));
@@ -88,7 +89,8 @@ TEST_F(TakeDataFileTest, UncommittedWriteIsCutBackExactly) {
     // A length that is not a whole number of clusters: the run starts at the next whole
     // cluster, so nothing of the partial cluster is overwritten.
     std::vector<uint8_t> existing(16384 + 1000);
-    for (size_t i = 0; i < existing.size(); ++i) existing[i] = static_cast<uint8_t>(i * 7);
+    for (size_t i = 0; i < existing.size(); ++i)
+        existing[i] = static_cast<uint8_t>(i * 7);
     const CSong& song = MakeSong(&existing);
     {
         CTakeDataFile file;
@@ -143,9 +145,11 @@ TEST_F(TakeDataFileTest, WriteProtectedFileCannotBeOpenedForWriting) {
     const std::vector<uint8_t> existing(16384, 1);
     const CSong& song = MakeSong(&existing);
     const int result = zqtest::RunInMountNamespace([&] {
-        if (!zqtest::BindReadOnly(dir.path().string())) return 10;
+        if (!zqtest::BindReadOnly(dir.path().string()))
+            return 10;
         CTakeDataFile file;
-        if (file.OpenForWriting(song)) return 11;
+        if (file.OpenForWriting(song))
+            return 11;
         return file.OpenForReading(song) ? 0 : 12;
     });
     EXPECT_EQ(result, 0);

@@ -77,7 +77,8 @@ TEST_F(DemoCardTest, CellsHaveEventsWithGapsAndAStereoPair) {
         const nlohmann::json shown = RunJson({"show", card, std::to_string(song["number"].get<int>()), "--json"});
         int recorded = 0;
         for (const nlohmann::json& cell : shown["cells"]) {
-            if (!cell["recorded"]) continue;
+            if (!cell["recorded"])
+                continue;
             ++recorded;
             severalEvents |= cell["events"] > 1;
             lateStart |= cell["start"] > 0;
@@ -112,7 +113,8 @@ TEST_F(DemoCardTest, EveryRecordedCellExportsToSeveralSecondsOfSound) {
             const zqtest::WavContent content = zqtest::ReadOurWav(name);
             EXPECT_GT(Rms(content.samples), 1000.0);  // audible, not near silence
             int16_t peak = 0;
-            for (int16_t s : content.samples) peak = std::max<int16_t>(peak, static_cast<int16_t>(std::abs(s)));
+            for (int16_t s : content.samples)
+                peak = std::max<int16_t>(peak, static_cast<int16_t>(std::abs(s)));
             EXPECT_LT(peak, 32000);  // and not clipped
         }
     }

@@ -47,14 +47,20 @@ const RefusalCase kRefusals[] = {
     {"unknown extension", {"export", "{card}", "1", "1/1", "-o", "{dir}/t.mp3"}, 64, "must end in .wav"},
     {"no extension", {"export", "{card}", "1", "1/1", "-o", "{dir}/t"}, 64, "must end in .wav"},
     {"song not a number", {"show", "{card}", "one"}, 64, "invalid song number 'one'"},
-    {"export beyond four tracks", {"export", "{card}", "2", "5/1", "-o", "{dir}/t.wav"}, 64, "beyond the song's 4 tracks"},
+    {"export beyond four tracks",
+     {"export", "{card}", "2", "5/1", "-o", "{dir}/t.wav"},
+     64,
+     "beyond the song's 4 tracks"},
     {"pair beyond four tracks", {"export", "{card}", "2", "5-6/1", "-o", "{dir}/t.wav"}, 64, "beyond the song's 4"},
     {"import beyond four tracks", {"import", "{card}", "2", "{dir}/48k.wav", "5/1"}, 64, "beyond the song's 4"},
     {"import bad cell", {"import", "{card}", "1", "{dir}/ok.wav", "1/9"}, 64, "invalid cell '1/9'"},
     {"demo into a full folder", {"demo", "{dir}/full"}, 64, "is not empty"},
     {"songs of no card", {"songs", "{dir}/plain"}, 1, "zqcard: Not ZQ series memory card.\n"},
     {"songs of a missing folder", {"songs", "{dir}/missing"}, 1, "zqcard: Not ZQ series memory card.\n"},
-    {"export from no card", {"export", "{dir}/plain", "1", "1/1", "-o", "{dir}/t.wav"}, 1, "Not ZQ series memory card."},
+    {"export from no card",
+     {"export", "{dir}/plain", "1", "1/1", "-o", "{dir}/t.wav"},
+     1,
+     "Not ZQ series memory card."},
     {"import into no card", {"import", "{dir}/plain", "1", "{dir}/ok.wav", "1/1"}, 1, "Not ZQ series memory card."},
     {"unreadable song list", {"songs", "{dir}/shortinfo"}, 5, "zqcard: Failed to read song list.\n"},
     {"unreadable event table", {"show", "{dir}/badevents", "1"}, 6, "zqcard: Failed to read song.\n"},
@@ -62,17 +68,29 @@ const RefusalCase kRefusals[] = {
     {"song number beyond 16 bits", {"show", "{card}", "65537"}, 12, "zqcard: Invalid song number.\n"},
     {"export of a missing song", {"export", "{card}", "3", "1/1", "-o", "{dir}/t.wav"}, 12, "Invalid song number."},
     {"no take data", {"export", "{dir}/nodata", "1", "1/1", "-o", "{dir}/t.wav"}, 2, "zqcard: Can't read card.\n"},
-    {"output folder missing", {"export", "{card}", "1", "1/1", "-o", "{dir}/none/t.wav"}, 11,
+    {"output folder missing",
+     {"export", "{card}", "1", "1/1", "-o", "{dir}/none/t.wav"},
+     11,
      "zqcard: Failed to write wave file.\n"},
-    {"import of a missing file", {"import", "{card}", "1", "{dir}/missing.wav", "2/1"}, 10,
+    {"import of a missing file",
+     {"import", "{card}", "1", "{dir}/missing.wav", "2/1"},
+     10,
      "zqcard: Failed to read wave file.\n"},
-    {"import of a text file", {"import", "{card}", "1", "{dir}/full/notes.txt", "2/1"}, 10,
+    {"import of a text file",
+     {"import", "{card}", "1", "{dir}/full/notes.txt", "2/1"},
+     10,
      "zqcard: Failed to read wave file.\n"},
-    {"import at the wrong rate", {"import", "{card}", "1", "{dir}/48k.wav", "2/1"}, 15,
+    {"import at the wrong rate",
+     {"import", "{card}", "1", "{dir}/48k.wav", "2/1"},
+     15,
      "zqcard: Sampling frequency is not 44.1kHz. Can't convert wave file to ZQ track.\n"},
-    {"import too short", {"import", "{card}", "1", "{dir}/short.wav", "2/1"}, 16,
+    {"import too short",
+     {"import", "{card}", "1", "{dir}/short.wav", "2/1"},
+     16,
      "zqcard: Specified wave is too short (< 1sec). Can't convert wave file to ZQ track.\n"},
-    {"import with no free event", {"import", "{dir}/noslots", "1", "{dir}/ok.wav", "2/1"}, 18,
+    {"import with no free event",
+     {"import", "{dir}/noslots", "1", "{dir}/ok.wav", "2/1"},
+     18,
      "zqcard: Event maximum reached. Can't create new event.\n"},
 };
 
@@ -115,8 +133,9 @@ protected:
     std::vector<std::string> Expand(const std::vector<std::string>& arguments) const {
         std::vector<std::string> expanded;
         for (std::string argument : arguments) {
-            for (const auto& [token, value] : {std::pair<std::string, std::string>{"{card}", (dir.path() / "card").string()},
-                                               {"{dir}", dir.path().string()}}) {
+            for (const auto& [token, value] :
+                 {std::pair<std::string, std::string>{"{card}", (dir.path() / "card").string()},
+                  {"{dir}", dir.path().string()}}) {
                 if (const size_t at = argument.find(token); at != std::string::npos) {
                     argument.replace(at, token.size(), value);
                 }
@@ -146,9 +165,13 @@ TEST_F(ExitStatusTest, EveryRefusalHasItsStatusAndMessageAndWritesNothing) {
 }
 
 TEST_F(ExitStatusTest, HelpForTheToolAndEveryCommand) {
-    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-             {"--help"}, {"-h"}, {"songs", "--help"}, {"show", "--help"}, {"export", "--help"},
-             {"import", "--help"}, {"demo", "-h"}}) {
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{{"--help"},
+                                                                                           {"-h"},
+                                                                                           {"songs", "--help"},
+                                                                                           {"show", "--help"},
+                                                                                           {"export", "--help"},
+                                                                                           {"import", "--help"},
+                                                                                           {"demo", "-h"}}) {
         SCOPED_TRACE(arguments.front() + " " + arguments.back());
         const clitest::CRunResult result = clitest::RunZqcard(arguments);
         EXPECT_EQ(result.status, 0);

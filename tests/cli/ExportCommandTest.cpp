@@ -42,7 +42,8 @@ TEST_F(ExportCommandTest, WritesOneFilePerCellOrPairInTheFormatOfTheExtension) {
     for (const FormatCase& format : {FormatCase{"wav", "wav"}, FormatCase{"aif", "aiff"}, FormatCase{"AIFF", "aiff"}}) {
         SCOPED_TRACE(format.extension);
         const std::string base = Out(std::string("take.") + format.extension);
-        const clitest::CRunResult result = RunZqcard({"export", card, "1", "1/1", "3-4/2", "5/1", "-o", base, "--quiet"});
+        const clitest::CRunResult result =
+            RunZqcard({"export", card, "1", "1/1", "3-4/2", "5/1", "-o", base, "--quiet"});
         ASSERT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.err, "");
         const std::string ext = std::string(".") + format.extension;
@@ -81,8 +82,8 @@ TEST_F(ExportCommandTest, APairIsTheOddTrackLeftAndItsPartnerRight) {
 TEST_F(ExportCommandTest, AllExportsEveryRecordedCellOnItsOwn) {
     const clitest::CRunResult result = RunZqcard({"export", card, "1", "all", "-o", Out("all.wav")});
     ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_THAT(clitest::Lines(result.out), ElementsAre(Out("all_01_01.wav"), Out("all_03_02.wav"),
-                                                        Out("all_04_02.wav"), Out("all_05_01.wav")));
+    EXPECT_THAT(clitest::Lines(result.out),
+                ElementsAre(Out("all_01_01.wav"), Out("all_03_02.wav"), Out("all_04_02.wav"), Out("all_05_01.wav")));
     for (const std::string& name : clitest::Lines(result.out)) {
         EXPECT_EQ(clitest::InspectWave(name).channels, 1) << name;
     }

@@ -23,8 +23,8 @@ const NameCase kNameCases[] = {
     {"take.wav", 7, 7, false, "take_08_08.wav"},
     {"take.aif", 0, 0, false, "take_01_01.aif"},
     {"take.aiff", 7, 6, true, "take_0708_08.aiff"},
-    {"a.b.wav", 0, 0, false, "a.b_01_01.wav"},  // the last "." of the name
-    {"take", 0, 0, false, "take_01_01"},        // no extension: the suffix goes at the end
+    {"a.b.wav", 0, 0, false, "a.b_01_01.wav"},          // the last "." of the name
+    {"take", 0, 0, false, "take_01_01"},                // no extension: the suffix goes at the end
     {"my.mix/take", 0, 0, false, "my.mix/take_01_01"},  // a folder's "." is no extension
     {"my.mix/take.wav", 0, 1, false, "my.mix/take_02_01.wav"},
 };

@@ -97,7 +97,8 @@ TEST_F(ImportCommandTest, ANewTakeReplacesWhatTheCellHeld) {
 }
 
 TEST_F(ImportCommandTest, AnAiffFileAtFortyEightKilohertzGoesIntoTheFourTrackSong) {
-    if (!wavetest::IsToolInstalled("sox")) GTEST_SKIP() << "needs sox";
+    if (!wavetest::IsToolInstalled("sox"))
+        GTEST_SKIP() << "needs sox";
     zqtest::WriteWav(Path("in.wav"), 1, 48000, left);
     ASSERT_TRUE(wavetest::RunTool("sox " + wavetest::Quoted(Path("in.wav")) + " " + wavetest::Quoted(Path("in.aif"))));
     const clitest::CRunResult imported = RunZqcard({"import", card, "2", Path("in.aif"), "4/8"});

@@ -4,8 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <string>
 #include <thread>
 
@@ -99,8 +99,7 @@ TEST(InterruptTest, AnInterruptedImportLeavesTheCardAsItWas) {
         const uint64_t formerLength = FileSize(takeData);
         const zqtest::TreeSnapshot before = zqtest::SnapshotTree(card);
 
-        clitest::CChildProcess child(
-            clitest::ZqcardCommand({"import", card.string(), "1", input.string(), "1-2/3"}));
+        clitest::CChildProcess child(clitest::ZqcardCommand({"import", card.string(), "1", input.string(), "1-2/3"}));
         // The import reserves its clusters before its first block.
         ASSERT_TRUE(WaitWhileRunning(child, [&] { return FileSize(takeData) > formerLength; }))
             << "the import ended before it could be interrupted";
@@ -115,7 +114,8 @@ TEST(InterruptTest, AnInterruptedImportLeavesTheCardAsItWas) {
 
 // The bar goes to a terminal only; `script` gives the program one.
 TEST(ProgressBarTest, ShownOnATerminalUnlessQuiet) {
-    if (!wavetest::IsToolInstalled("script")) GTEST_SKIP() << "needs script (util-linux)";
+    if (!wavetest::IsToolInstalled("script"))
+        GTEST_SKIP() << "needs script (util-linux)";
     zqtest::TempDir dir;
     clitest::BuildTestCard(dir.path() / "card");
     const std::string export_ = clitest::ZqcardPath() + " export " + wavetest::Quoted(dir.path() / "card") +

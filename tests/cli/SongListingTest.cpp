@@ -151,13 +151,16 @@ TEST(SongListingEdgeTest, EmptyCardListsNoSong) {
 TEST(SongListingEdgeTest, HostileSongNamesAreDefused) {
     zqtest::TempDir dir;
     CB::Song song;
-    song.name = "\x1b]0;owned\x07" "Bad\xff\xfe" "Name";
+    song.name =
+        "\x1b]0;owned\x07"
+        "Bad\xff\xfe"
+        "Name";
     CB::Card card;
     card.songs = {song};
     ASSERT_TRUE(CB::Build(dir.path().string(), card));
 
-    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-             {"songs", dir.path().string()}, {"show", dir.path().string(), "1"}}) {
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{"songs", dir.path().string()}, {"show", dir.path().string(), "1"}}) {
         const clitest::CRunResult text = RunZqcard(arguments);
         EXPECT_EQ(text.status, 0) << text.err;
         EXPECT_EQ(text.out.find('\x1b'), std::string::npos);
@@ -170,7 +173,8 @@ TEST(SongListingEdgeTest, HostileSongNamesAreDefused) {
         ASSERT_EQ(json.status, 0) << json.err;
         const nlohmann::json document = nlohmann::json::parse(json.out);  // valid UTF-8 throughout
         const nlohmann::json& entry = document.is_array() ? document[0] : document;
-        EXPECT_THAT(entry["name"].get<std::string>(), HasSubstr("owned\x07" "Bad\xEF\xBF\xBD"));
+        EXPECT_THAT(entry["name"].get<std::string>(), HasSubstr("owned\x07"
+                                                                "Bad\xEF\xBF\xBD"));
     }
 }
 

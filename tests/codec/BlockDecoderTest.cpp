@@ -47,9 +47,8 @@ using FieldRule = std::function<int64_t(int sample, int width)>;
 
 // A block of the given mode whose halves start with the given header bits, followed
 // by the fields the rules give, sample 7 first.
-std::vector<uint8_t> buildBlock(int n, char mode, int parameter, unsigned header0,
-                                unsigned header1, int headerBits, const FieldRule& half0,
-                                const FieldRule& half1) {
+std::vector<uint8_t> buildBlock(int n, char mode, int parameter, unsigned header0, unsigned header1, int headerBits,
+                                const FieldRule& half0, const FieldRule& half1) {
     const CodecTesting::CFieldWidths widths = referenceFieldWidths(mode, parameter, n);
     CBitString bits0;
     CBitString bits1;
@@ -67,8 +66,7 @@ std::vector<uint8_t> buildBlock(int n, char mode, int parameter, unsigned header
 int64_t largestField(int, int width) { return (int64_t{1} << (width - 1)) - 1; }
 int64_t zeroField(int, int) { return 0; }
 
-void expectMatchesReference(const std::vector<uint8_t>& block, int n, int32_t link,
-                            const std::string& context) {
+void expectMatchesReference(const std::vector<uint8_t>& block, int n, int32_t link, const std::string& context) {
     SCOPED_TRACE(context);
     const CDecoded decoded = decode(block, n, link);
     const CodecTesting::CReferenceDecoded reference = referenceDecode(block.data(), n, link);
@@ -101,13 +99,27 @@ std::vector<CWorkedExample> workedExamples() {
     }
     const std::vector<uint8_t> modeD = bytesOf({0xC0, 0x00, 0xE0, 0x00}, 8);
     examples.push_back({"C0 00 E0 00, link 0", 8, modeD, 0, zeros, 0, 'D', 4, -1, 0});
-    examples.push_back({"C0 00 E0 00, link 1000", 8, modeD, 1000,
-                        {875, 750, 625, 500, 375, 250, 125, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 'D', 4,
-                        -1, 0});
+    examples.push_back({"C0 00 E0 00, link 1000",
+                        8,
+                        modeD,
+                        1000,
+                        {875, 750, 625, 500, 375, 250, 125, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+                        0,
+                        'D',
+                        4,
+                        -1,
+                        0});
     // Mode A, every field 0: coarse step 512 (even samples), fine step 256 (odd ones).
-    examples.push_back({"mode A, fields 0", 8, bytesOf({0xE0, 0x00, 0xF0, 0x00}, 8), -5,
+    examples.push_back({"mode A, fields 0",
+                        8,
+                        bytesOf({0xE0, 0x00, 0xF0, 0x00}, 8),
+                        -5,
                         {256, 128, 256, 128, 256, 128, 256, 128, 256, 128, 256, 128, 256, 128, 256, 128},
-                        128, 'A', 13, -512, 256});
+                        128,
+                        'A',
+                        13,
+                        -512,
+                        256});
     return examples;
 }
 
@@ -192,12 +204,9 @@ struct COverflowCase {
 
 TEST(BlockDecoderTest, ModesDEFLimitSamples2And4WhileOtherSamplesWrap) {
     const COverflowCase cases[] = {
-        {"D", 'D', 9, 0b111, 0b100, 3, true},
-        {"D, p = 10", 'D', 10, 0xF, 0xA, 4, true},
-        {"E", 'E', 7, 0b01, 0b01, 2, true},
-        {"E, p = 8", 'E', 8, 0b110, 0b110, 3, true},
-        {"F", 'F', 6, 0b110, 0b101, 3, true},
-        {"B", 'B', 12, 0xE, 0xE, 4, false},
+        {"D", 'D', 9, 0b111, 0b100, 3, true}, {"D, p = 10", 'D', 10, 0xF, 0xA, 4, true},
+        {"E", 'E', 7, 0b01, 0b01, 2, true},   {"E, p = 8", 'E', 8, 0b110, 0b110, 3, true},
+        {"F", 'F', 6, 0b110, 0b101, 3, true}, {"B", 'B', 12, 0xE, 0xE, 4, false},
         {"C", 'C', 11, 0b10, 0b11, 2, false},
     };
     for (const COverflowCase& c : cases) {

@@ -25,8 +25,8 @@ struct CEncoded {
 CEncoded encode(const int16_t* samples, int n, int32_t link) {
     CEncoded result;
     result.block.assign(static_cast<size_t>(2 * n), 0);
-    result.link = encodeBlockReconstruct(result.state, samples, result.block.data(), link, n,
-                                         result.reconstruction.data());
+    result.link =
+        encodeBlockReconstruct(result.state, samples, result.block.data(), link, n, result.reconstruction.data());
     return result;
 }
 
@@ -104,8 +104,8 @@ CReferenceChoice referenceChoice(const int16_t* samples, int32_t link, int n) {
         r.middleResidual |= mag(x[3] - avg(p, x[7]));
         r.quarter |= mag(x[1]) | mag(x[5]);
         r.quarterResidual |= mag(x[1] - avg(x[3], p)) | mag(x[5] - avg(x[3], x[7]));
-        r.fineResidual |= mag(x[0] - avg(x[1], p)) | mag(x[2] - avg(x[1], x[3])) |
-                          mag(x[4] - avg(x[5], x[3])) | mag(x[6] - avg(x[5], x[7]));
+        r.fineResidual |= mag(x[0] - avg(x[1], p)) | mag(x[2] - avg(x[1], x[3])) | mag(x[4] - avg(x[5], x[3])) |
+                          mag(x[6] - avg(x[5], x[7]));
     }
     const int32_t a = r.anchor, m = r.middle, q = r.quarter;
     const int32_t rm = r.middleResidual, rq = r.quarterResidual, rf = r.fineResidual;
@@ -211,9 +211,7 @@ TEST(BlockEncoderTest, UnknownWidthWritesNothing) {
         CEncoderState state;
         std::array<int32_t, 16> reconstruction;
         reconstruction.fill(7);
-        EXPECT_EQ(encodeBlockReconstruct(state, samples.data(), block.data(), -9, width,
-                                         reconstruction.data()),
-                  -9);
+        EXPECT_EQ(encodeBlockReconstruct(state, samples.data(), block.data(), -9, width, reconstruction.data()), -9);
         EXPECT_EQ(encodeBlock(state, samples.data(), block.data(), -9, width), -9);
         EXPECT_EQ(block, Block(16, 0x5A));
         EXPECT_EQ(reconstruction[0], 7);

@@ -71,8 +71,8 @@ TEST_P(CodecRoundTripTest, DecoderRebuildsTheEncodersReconstruction) {
             const size_t blockIndex = start / 16;
             std::array<int32_t, 16> reconstruction{};
             std::array<int16_t, 16> decoded{};
-            encoderLink = encodeBlockReconstruct(encoder, &signal[start], block.data(), encoderLink,
-                                                 n, reconstruction.data());
+            encoderLink =
+                encodeBlockReconstruct(encoder, &signal[start], block.data(), encoderLink, n, reconstruction.data());
             decoderLink = decodeBlock(decoder, block.data(), decoded.data(), decoderLink, n);
 
             for (size_t i = 0; i < 16; ++i) {
@@ -100,8 +100,7 @@ TEST_P(CodecRoundTripTest, EncodedBlocksAgreeWithTheReferenceDecoder) {
         for (size_t start = 0; start < signal.size(); start += 16) {
             std::array<int32_t, 16> reconstruction{};
             const int32_t previous = link;
-            link = encodeBlockReconstruct(encoder, &signal[start], block.data(), link, n,
-                                          reconstruction.data());
+            link = encodeBlockReconstruct(encoder, &signal[start], block.data(), link, n, reconstruction.data());
             if ((start / 16) % 5 != 0) {
                 continue;
             }

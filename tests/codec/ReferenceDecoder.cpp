@@ -18,24 +18,39 @@ CHeader readHeader(int h0, int h1, int n) {
     const int v = (h0 >> 2) * 4 + (h1 >> 2);
     const int top0 = h0 >> 1;
     const int top1 = h1 >> 1;
-    if (v <= 5) return {'E', v + 2, 2};
-    if (v <= 11) return {'C', v, 2};
+    if (v <= 5)
+        return {'E', v + 2, 2};
+    if (v <= 11)
+        return {'C', v, 2};
     if (n == 4) {
-        if (top0 == 6 && top1 <= 6) return {'F', top1, 3};
-        if (top0 == 6 && top1 == 7) return {'E', 8, 3};
-        if (top0 == 7 && top1 <= 5) return {'D', top1 + 4, 3};
-        if (top0 == 7 && top1 == 6) return {'A', 13, 3};
-        if (h0 == 0xE) return {'G', h1 == 0xE ? 0 : 1, 4};
+        if (top0 == 6 && top1 <= 6)
+            return {'F', top1, 3};
+        if (top0 == 6 && top1 == 7)
+            return {'E', 8, 3};
+        if (top0 == 7 && top1 <= 5)
+            return {'D', top1 + 4, 3};
+        if (top0 == 7 && top1 == 6)
+            return {'A', 13, 3};
+        if (h0 == 0xE)
+            return {'G', h1 == 0xE ? 0 : 1, 4};
         return h1 == 0xE ? CHeader{'D', 10, 4} : CHeader{'B', 12, 4};
     }
-    if (top0 == 6 && top1 <= 5) return {'F', top1 + 1, 3};
-    if (top0 == 6 && top1 == 6) return {'E', 8, 3};
-    if (top0 == 6 && top1 == 7) return {'D', 4, 3};
-    if (top0 == 7 && top1 <= 4) return {'D', top1 + 5, 3};
-    if (h0 == 0xE && h1 <= 0xE) return {'B', h1 - 2, 4};
-    if (h0 == 0xE) return {'A', 13, 4};
-    if (h1 == 0xA) return {'D', 10, 4};
-    if (h1 == 0xB || h1 == 0xC) return {'G', h1 - 0xB, 4};
+    if (top0 == 6 && top1 <= 5)
+        return {'F', top1 + 1, 3};
+    if (top0 == 6 && top1 == 6)
+        return {'E', 8, 3};
+    if (top0 == 6 && top1 == 7)
+        return {'D', 4, 3};
+    if (top0 == 7 && top1 <= 4)
+        return {'D', top1 + 5, 3};
+    if (h0 == 0xE && h1 <= 0xE)
+        return {'B', h1 - 2, 4};
+    if (h0 == 0xE)
+        return {'A', 13, 4};
+    if (h1 == 0xA)
+        return {'D', 10, 4};
+    if (h1 == 0xB || h1 == 0xC)
+        return {'G', h1 - 0xB, 4};
     return {'G', h1 - 0x10, 4};
 }
 
@@ -47,8 +62,7 @@ CFieldWidths referenceFieldWidths(char mode, int parameter, int n) {
         if (n == 4) {
             return {{4, 4, 3, 4, 3, 4, 3, 4}, {true, true, false, true, false, true, false, true}};
         }
-        return {{n, n - 1, n, n - 1, n, n - 1, n, n - 1},
-                {true, false, true, false, true, false, true, false}};
+        return {{n, n - 1, n, n - 1, n, n - 1, n, n - 1}, {true, false, true, false, true, false, true, false}};
     case 'B':
         return {{n, n - 1, n, n - 1, n, n - 1, n, n - 1}, {}};
     case 'C':
@@ -67,8 +81,7 @@ CFieldWidths referenceFieldWidths(char mode, int parameter, int n) {
 namespace {
 
 // Decodes one half into s[0..7] (wide values), predicted from `previous`.
-void decodeHalf(const CBitString& bits, const CHeader& header, int n, int64_t previous,
-                std::array<int64_t, 8>& s) {
+void decodeHalf(const CBitString& bits, const CHeader& header, int n, int64_t previous, std::array<int64_t, 8>& s) {
     const CFieldWidths layout = referenceFieldWidths(header.mode, header.parameter, n);
     const int p = header.parameter;
     const int32_t stepMask = static_cast<int32_t>((-(int64_t{1} << (p + 4))) >> n);
@@ -117,8 +130,7 @@ void decodeHalf(const CBitString& bits, const CHeader& header, int n, int64_t pr
 CReferenceDecoded referenceDecode(const uint8_t* block, int n, int32_t link) {
     const CBitString half0 = halfStream(block, n, 0);
     const CBitString half1 = halfStream(block, n, 1);
-    const CHeader header =
-        readHeader(static_cast<int>(half0.bitsAt(0, 4)), static_cast<int>(half1.bitsAt(0, 4)), n);
+    const CHeader header = readHeader(static_cast<int>(half0.bitsAt(0, 4)), static_cast<int>(half1.bitsAt(0, 4)), n);
 
     std::array<int64_t, 8> first{};
     std::array<int64_t, 8> second{};

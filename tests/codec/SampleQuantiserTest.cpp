@@ -60,8 +60,7 @@ TEST(SampleQuantiserTest, PredictedSamples) {
     };
     for (const CPredictedCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto quantised =
-            quantisePredicted(c.sample, c.a, c.b, c.width, CStepScale::withExponent(c.exponent));
+        const auto quantised = quantisePredicted(c.sample, c.a, c.b, c.width, CStepScale::withExponent(c.exponent));
         EXPECT_EQ(quantised.field, c.field);
         EXPECT_EQ(quantised.value, c.value);
         // The decoder rebuilds the value from the field alone.

@@ -11,9 +11,7 @@ namespace {
 
 constexpr size_t kBlockSamples = 16;
 
-int16_t toSample(double value) {
-    return static_cast<int16_t>(std::clamp(std::lround(value), -32768L, 32767L));
-}
+int16_t toSample(double value) { return static_cast<int16_t>(std::clamp(std::lround(value), -32768L, 32767L)); }
 
 }  // namespace
 
@@ -85,8 +83,7 @@ std::vector<int16_t> sineWave(size_t blocks, double period, double amplitude) {
     return samples;
 }
 
-std::vector<int16_t> burstsAndSilence(size_t blocks, uint32_t seed, size_t loudBlocks,
-                                      size_t quietBlocks) {
+std::vector<int16_t> burstsAndSilence(size_t blocks, uint32_t seed, size_t loudBlocks, size_t quietBlocks) {
     std::vector<int16_t> samples = noiseSignal(blocks, seed, 32767);
     const size_t cycle = loudBlocks + quietBlocks;
     for (size_t i = 0; i < samples.size(); ++i) {

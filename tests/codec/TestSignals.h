@@ -26,8 +26,7 @@ std::vector<int16_t> clippedRamp(size_t blocks, int start, int slope);
 std::vector<int16_t> sineWave(size_t blocks, double period, double amplitude);
 
 // Full-scale noise for `loudBlocks` blocks, then silence, repeated.
-std::vector<int16_t> burstsAndSilence(size_t blocks, uint32_t seed, size_t loudBlocks,
-                                      size_t quietBlocks);
+std::vector<int16_t> burstsAndSilence(size_t blocks, uint32_t seed, size_t loudBlocks, size_t quietBlocks);
 
 // Single full-scale spikes (alternating sign) every `spacing` samples on silence.
 std::vector<int16_t> spikes(size_t blocks, int spacing);

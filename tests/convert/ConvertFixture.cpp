@@ -75,10 +75,12 @@ void WriteWav(const std::filesystem::path& path, uint16_t channels, uint32_t rat
     std::vector<uint8_t> bytes;
     bytes.reserve(44 + interleaved.size() * 2);
     auto put = [&](uint32_t v, int n) {
-        for (int i = 0; i < n; ++i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        for (int i = 0; i < n; ++i)
+            bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
     };
     auto tag = [&](const char* t) {
-        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(t[i]));
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<uint8_t>(t[i]));
     };
     const uint32_t data = static_cast<uint32_t>(interleaved.size() * 2);
     tag("RIFF");
@@ -94,7 +96,8 @@ void WriteWav(const std::filesystem::path& path, uint16_t channels, uint32_t rat
     put(16, 2);
     tag("data");
     put(data, 4);
-    for (int16_t s : interleaved) put(static_cast<uint16_t>(s), 2);
+    for (int16_t s : interleaved)
+        put(static_cast<uint16_t>(s), 2);
     WriteBytes(path, bytes);
 }
 
@@ -102,7 +105,8 @@ WavContent ReadOurWav(const std::filesystem::path& path) {
     const std::vector<uint8_t> b = ReadBytes(path);
     auto get = [&](size_t at, int n) {
         uint32_t v = 0;
-        for (int i = 0; i < n; ++i) v |= uint32_t{b.at(at + static_cast<size_t>(i))} << (8 * i);
+        for (int i = 0; i < n; ++i)
+            v |= uint32_t{b.at(at + static_cast<size_t>(i))} << (8 * i);
         return v;
     };
     if (b.size() < 46 || std::string(b.begin(), b.begin() + 4) != "RIFF" || get(4, 4) != b.size() - 8 ||

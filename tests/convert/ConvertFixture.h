@@ -54,7 +54,8 @@ public:
     bool SetPosition(uint32_t position) override {
         ++positionCalls;
         lastPosition = position;
-        if (onPosition) onPosition(position);
+        if (onPosition)
+            onPosition(position);
         return static_cast<int64_t>(position) != cancelAt_;
     }
     void SetTitle(const std::string&) override {}

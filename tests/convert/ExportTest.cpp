@@ -45,8 +45,7 @@ protected:
     }
     void Load(const CB::Song& song) { Load(song, (dir.path() / "card").string()); }
 
-    bool Export(uint8_t a, uint8_t b, bool stereo, const fs::path& output,
-                EWaveFileType type = EWaveFileType::Riff) {
+    bool Export(uint8_t a, uint8_t b, bool stereo, const fs::path& output, EWaveFileType type = EWaveFileType::Riff) {
         volume.selectedCells = stereo ? std::vector<uint8_t>{a, b} : std::vector<uint8_t>{a};
         volume.PrepareExport(a, b, stereo);
         volume.waveFile = std::make_unique<CWaveFileInfo>(output.string(), type);
@@ -78,9 +77,9 @@ TEST_F(ExportTest, PlaysEventsGapsFadesAndSilenceForEveryDataType) {
         const uint32_t clusterB = CB::AppendTake(song.takeData, b.blocks, type.width);
         const uint32_t clusterC = CB::AppendTake(song.takeData, c.blocks, type.width);
         song.events = {
-            Event(2, 1, 500, 3000, clusterA),                          // after a gap from the song's start
-            Event(2, 1, 3500, 3000, clusterB, 1500),                   // back to back, from mid-take
-            Event(2, 1, 7000, 1000, clusterA),                         // shorter than a second: silence
+            Event(2, 1, 500, 3000, clusterA),                              // after a gap from the song's start
+            Event(2, 1, 3500, 3000, clusterB, 1500),                       // back to back, from mid-take
+            Event(2, 1, 7000, 1000, clusterA),                             // shorter than a second: silence
             Event(2, 1, 9000, 3000, clusterA, 0, CTakeEvent::kNotPlayed),  // not played, no extent
             Event(2, 1, 13000, 2800, clusterC),
         };
@@ -157,8 +156,8 @@ TEST_F(ExportTest, RefusesMoreSamplesThanOneWaveFileTakes) {
         bool stereo;
         bool refused;
     } cases[] = {
-        {67108863, false, true},   // 1073741808 frames
-        {33554432, true, true},    // 536870912 frames a channel
+        {67108863, false, true},  // 1073741808 frames
+        {33554432, true, true},   // 536870912 frames a channel
     };
     for (const auto& c : cases) {
         CB::Song song;
@@ -181,11 +180,17 @@ TEST_F(ExportTest, FailuresLeaveNoFile) {
     const Case cases[] = {
         {"no take data file", [](CB::Song& s) { s.writeTakeData = false; }, nullptr, CardReadError},
         {"take past the end of the file",
-         [](CB::Song& s) { s.takeData.assign(16384, 0); s.events = {Event(0, 0, 0, 3000, 5)}; }, nullptr,
-         TrackReadError},
+         [](CB::Song& s) {
+             s.takeData.assign(16384, 0);
+             s.events = {Event(0, 0, 0, 3000, 5)};
+         },
+         nullptr, TrackReadError},
         {"take cut short",
-         [](CB::Song& s) { s.takeData.assign(16384 * 2, 0); s.events = {Event(0, 0, 0, 3000, 0)}; }, nullptr,
-         TrackReadError},
+         [](CB::Song& s) {
+             s.takeData.assign(16384 * 2, 0);
+             s.events = {Event(0, 0, 0, 3000, 0)};
+         },
+         nullptr, TrackReadError},
         {"no longer a card", [](CB::Song&) {},
          [](const fs::path& card) { fs::remove(card / "Kyntel" / "Zq0" / "DISKINF2.ZQ0"); }, NotSeriesCard},
     };
@@ -197,7 +202,8 @@ TEST_F(ExportTest, FailuresLeaveNoFile) {
         song.events = {Event(0, 0, 0, 3000)};
         c.make(song);
         Load(song);
-        if (c.spoil) c.spoil(dir.path() / "card");
+        if (c.spoil)
+            c.spoil(dir.path() / "card");
         zqtest::WriteBytes(out, {1, 2, 3});  // an old file the user chose to replace
         EXPECT_FALSE(Export(0, 0, false, out));
         EXPECT_EQ(volume.lastResult, c.expected);
@@ -241,8 +247,10 @@ TEST_F(ExportTest, WriteProtectedCardExports) {
     Load(song);
     const std::string card = (dir.path() / "card").string();
     const int result = zqtest::RunInMountNamespace([&] {
-        if (!zqtest::BindReadOnly(card)) return 10;
-        if (!Export(0, 0, false, out)) return 20 + volume.lastResult;
+        if (!zqtest::BindReadOnly(card))
+            return 10;
+        if (!Export(0, 0, false, out))
+            return 20 + volume.lastResult;
         return volume.lastResult == Ok ? 0 : 11;
     });
     EXPECT_EQ(result, 0);
@@ -260,10 +268,13 @@ TEST_F(ExportTest, FullDestination) {
     fs::create_directories(small);
     const fs::path target = small / "out.wav";
     const int result = zqtest::RunInMountNamespace([&] {
-        if (!zqtest::MountTmpfs(small.string(), 512 * 1024)) return 10;
+        if (!zqtest::MountTmpfs(small.string(), 512 * 1024))
+            return 10;
         // Predicted not to fit: refused before anything is written.
-        if (Export(0, 0, false, target) || volume.lastResult != NoFreeSpace) return 11;
-        if (fs::exists(target)) return 12;
+        if (Export(0, 0, false, target) || volume.lastResult != NoFreeSpace)
+            return 11;
+        if (fs::exists(target))
+            return 12;
         // Space taken by another writer while the export runs: the write fails.
         song.events = {Event(0, 0, 0, 10000)};
         zqtest::RecordingProgress progress;
@@ -279,7 +290,8 @@ TEST_F(ExportTest, FullDestination) {
         volume.selectedCells = {0};
         volume.range = std::make_unique<CBlockRange>(CBlockRange{0, 10000});
         volume.waveFile = std::make_unique<CWaveFileInfo>(target.string(), EWaveFileType::Riff);
-        if (volume.Export(0, 0, false) || volume.lastResult != WaveWriteError) return 13;
+        if (volume.Export(0, 0, false) || volume.lastResult != WaveWriteError)
+            return 13;
         return fs::exists(target) ? 14 : 0;
     });
     EXPECT_EQ(result, 0);

@@ -46,7 +46,8 @@ protected:
         e.track = 1;
         e.vtrack = 1;
         song.events.push_back(e);
-        if (adjust) adjust(song);
+        if (adjust)
+            adjust(song);
         CB::Card description;
         description.songs = {song};
         std::string error;
@@ -59,7 +60,8 @@ protected:
 
     bool Import(const fs::path& wav, std::vector<uint8_t> cells) {
         volume.selectedCells = std::move(cells);
-        if (!volume.LoadImportFile(wav.string())) return false;
+        if (!volume.LoadImportFile(wav.string()))
+            return false;
         volume.PrepareImport();
         return volume.Import();
     }
@@ -214,18 +216,37 @@ TEST_F(ImportTest, RefusalsLeaveTheCardAsItWas) {
         {"no channels", 0, 44100, 44100, {0}, {}, {}, ZeroChannels},
         {"48 kHz into a 44.1 kHz song", 1, 48000, 96000, {0}, {}, {}, UnsupportedRate},
         {"no free event slot", 1, 44100, 44100, {3}, [](CB::Song& s) { s.slotCount = 5; }, {}, EventLimit},
-        {"song information missing", 1, 44100, 44100, {0}, {},
-         [](const fs::path& f) { fs::remove(f / "SONGINF2.ZQ0"); }, SongWriteError},
-        {"not a card any more", 1, 44100, 44100, {0}, {},
-         [](const fs::path& f) { fs::remove(f.parent_path() / "DISKINF2.ZQ0"); }, NotSeriesCard},
-        {"beyond the last cluster number", 1, 44100, 44100, {0}, {},
-         [](const fs::path& f) { fs::resize_file(f / "TAKE_DAT.ZQ0", 65534ull * 16384); }, NoFreeSpace},
+        {"song information missing",
+         1,
+         44100,
+         44100,
+         {0},
+         {},
+         [](const fs::path& f) { fs::remove(f / "SONGINF2.ZQ0"); },
+         SongWriteError},
+        {"not a card any more",
+         1,
+         44100,
+         44100,
+         {0},
+         {},
+         [](const fs::path& f) { fs::remove(f.parent_path() / "DISKINF2.ZQ0"); },
+         NotSeriesCard},
+        {"beyond the last cluster number",
+         1,
+         44100,
+         44100,
+         {0},
+         {},
+         [](const fs::path& f) { fs::resize_file(f / "TAKE_DAT.ZQ0", 65534ull * 16384); },
+         NoFreeSpace},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(card);
         Load(1, 1, c.adjust);
-        if (c.spoil) c.spoil(Folder());
+        if (c.spoil)
+            c.spoil(Folder());
         std::vector<int16_t> samples(size_t{c.frames} * std::max<uint16_t>(c.channels, 1), 1000);
         zqtest::WriteWav(wav, c.channels, c.rate, samples);
         const zqtest::TreeSnapshot before = zqtest::SnapshotTree(card);
@@ -296,8 +317,10 @@ TEST_F(ImportTest, WriteProtectedCardIsRefused) {
     zqtest::WriteWav(wav, 1, 44100, zqtest::Tones(3000));
     const zqtest::TreeSnapshot before = zqtest::SnapshotTree(card);
     const int result = zqtest::RunInMountNamespace([&] {
-        if (!zqtest::BindReadOnly(card.string())) return 10;
-        if (Import(wav, {0})) return 11;
+        if (!zqtest::BindReadOnly(card.string()))
+            return 10;
+        if (Import(wav, {0}))
+            return 11;
         return volume.lastResult == CardWriteError ? 0 : 20 + volume.lastResult;
     });
     EXPECT_EQ(result, 0);
@@ -307,12 +330,15 @@ TEST_F(ImportTest, WriteProtectedCardIsRefused) {
 TEST_F(ImportTest, FullCard) {
     ZQ_REQUIRE_PRIVATE_MOUNTS();
     const int result = zqtest::RunInMountNamespace([&] {
-        if (!zqtest::MountTmpfs(card.string(), 1 << 20)) return 10;
+        if (!zqtest::MountTmpfs(card.string(), 1 << 20))
+            return 10;
         Load();
         zqtest::WriteWav(wav, 1, 44100, zqtest::Tones(60000));  // 59 clusters: about 1 MB
         const zqtest::TreeSnapshot before = zqtest::SnapshotTree(card);
-        if (Import(wav, {0}) || volume.lastResult != NoFreeSpace) return 11;
-        if (zqtest::SnapshotTree(card) != before) return 12;
+        if (Import(wav, {0}) || volume.lastResult != NoFreeSpace)
+            return 11;
+        if (zqtest::SnapshotTree(card) != before)
+            return 12;
         // Space taken by another writer during the import: the writes fail, the take
         // data is cut back.
         zqtest::WriteWav(wav, 1, 44100, zqtest::Tones(12000));
@@ -326,7 +352,8 @@ TEST_F(ImportTest, FullCard) {
             }
         };
         volume.progress = &progress;
-        if (Import(wav, {0}) || volume.lastResult != TrackWriteError) return 20 + volume.lastResult;
+        if (Import(wav, {0}) || volume.lastResult != TrackWriteError)
+            return 20 + volume.lastResult;
         fs::remove(card / "filler");
         return zqtest::SnapshotTree(card) == before ? 0 : 13;
     });

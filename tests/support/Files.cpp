@@ -61,11 +61,14 @@ uint64_t HashFile(const fs::path& path) {
     off_t at = 0;
     while (true) {
         const off_t data = ::lseek(fd, at, SEEK_DATA);
-        if (data < 0) break;
+        if (data < 0)
+            break;
         const off_t hole = ::lseek(fd, data, SEEK_HOLE);
         for (off_t p = data; p < hole;) {
-            const ssize_t got = ::pread(fd, buffer.data(), std::min<off_t>(hole - p, static_cast<off_t>(buffer.size())), p);
-            if (got <= 0) break;
+            const ssize_t got =
+                ::pread(fd, buffer.data(), std::min<off_t>(hole - p, static_cast<off_t>(buffer.size())), p);
+            if (got <= 0)
+                break;
             hash = (hash ^ static_cast<uint64_t>(p)) * 1099511628211ull;
             for (ssize_t i = 0; i < got; ++i) {
                 hash = (hash ^ buffer[static_cast<size_t>(i)]) * 1099511628211ull;

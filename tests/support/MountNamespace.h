@@ -26,8 +26,9 @@ bool MountTmpfs(const std::string& folder, uint64_t bytes);
 }  // namespace zqtest
 
 // Skips the current test, saying why, when private mounts cannot be made.
-#define ZQ_REQUIRE_PRIVATE_MOUNTS()                                                  \
-    do {                                                                             \
-        const std::string zqReason = ::zqtest::PrivateMountUnavailableReason();      \
-        if (!zqReason.empty()) GTEST_SKIP() << "needs private mounts: " << zqReason; \
+#define ZQ_REQUIRE_PRIVATE_MOUNTS()                                             \
+    do {                                                                        \
+        const std::string zqReason = ::zqtest::PrivateMountUnavailableReason(); \
+        if (!zqReason.empty())                                                  \
+            GTEST_SKIP() << "needs private mounts: " << zqReason;               \
     } while (0)

@@ -37,7 +37,8 @@ TEST(AboutDlg, TheWindowMenuEntryOpensTheBoxModally) {
     CZQWCDlg& dialog = harness.OpenShown();
     QAction* entry = nullptr;
     for (QAction* action : dialog.WindowMenu()->actions()) {
-        if (action->text() == "&About RO Duzodo Zivi Revuzorav...") entry = action;
+        if (action->text() == "&About RO Duzodo Zivi Revuzorav...")
+            entry = action;
     }
     ASSERT_NE(entry, nullptr);
 

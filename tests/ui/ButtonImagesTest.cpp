@@ -26,15 +26,17 @@ struct ImageSize {
 
 TEST(ImageLibrary, EveryImageHasItsSize) {
     std::vector<ImageSize> sizes = {{ImageApplicationIcon, {32, 32}}};
-    for (int id : {ImageCellEmpty, ImageCellEmptySelected, ImageCellRecorded, ImageCellRecordedSelected,
-                   ImageCellDisabled}) {
+    for (int id :
+         {ImageCellEmpty, ImageCellEmptySelected, ImageCellRecorded, ImageCellRecordedSelected, ImageCellDisabled}) {
         sizes.push_back({id, {35, 28}});
     }
-    for (int id : {ImageLinkOff, ImageLinkOn, ImageLinkDisabled}) sizes.push_back({id, {79, 25}});
+    for (int id : {ImageLinkOff, ImageLinkOn, ImageLinkDisabled})
+        sizes.push_back({id, {79, 25}});
     for (int id : {ImageExportChecked, ImageExportUnchecked, ImageImportChecked, ImageImportUnchecked}) {
         sizes.push_back({id, {61, 45}});
     }
-    for (int id = 141; id <= 156; ++id) sizes.push_back({id, {31, id == 154 || id == 155 ? 18 : 17}});
+    for (int id = 141; id <= 156; ++id)
+        sizes.push_back({id, {31, id == 154 || id == 155 ? 18 : 17}});
     for (const ImageSize& expected : sizes) {
         EXPECT_EQ(LoadImage(expected.id).size(), expected.size) << expected.id;
     }
@@ -73,7 +75,8 @@ TEST(ImageLibrary, EveryStateLooksDifferent) {
                            caption);
     }
     std::vector<QImage> numbers;
-    for (int id = ImageTrackNumber1; id < ImageTrackNumber1 + 8; ++id) numbers.push_back(LoadImage(id));
+    for (int id = ImageTrackNumber1; id < ImageTrackNumber1 + 8; ++id)
+        numbers.push_back(LoadImage(id));
     ExpectAllDifferent(numbers, "track numbers");
 }
 

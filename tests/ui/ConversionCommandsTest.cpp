@@ -74,14 +74,17 @@ private:
 uint32_t WaveFrames(const fs::path& path, ZQLib::ZQ::EWaveFileType* type = nullptr, uint16_t* channels = nullptr) {
     ZQLib::ZQ::CWaveFileInfo info(path.string());
     EXPECT_TRUE(info.Load()) << path;
-    if (type != nullptr) *type = info.type;
-    if (channels != nullptr) *channels = info.channels;
+    if (type != nullptr)
+        *type = info.type;
+    if (channels != nullptr)
+        *channels = info.channels;
     return info.frameCount;
 }
 
 bool HasSound(const std::vector<int16_t>& samples) {
     for (int16_t sample : samples) {
-        if (sample > 1000 || sample < -1000) return true;
+        if (sample > 1000 || sample < -1000)
+            return true;
     }
     return false;
 }
@@ -102,7 +105,8 @@ protected:
     void Go() { QTest::mouseClick(harness.dialog().GoButton(), Qt::LeftButton); }
     std::vector<std::string> Files() const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(out)) names.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(out))
+            names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -277,7 +281,8 @@ protected:
         const std::vector<int16_t> mono = zqtest::Tones(2800, 3);
         std::vector<int16_t> interleaved;
         for (int16_t sample : mono) {
-            for (uint16_t c = 0; c < channels; ++c) interleaved.push_back(static_cast<int16_t>(sample / (c + 1)));
+            for (uint16_t c = 0; c < channels; ++c)
+                interleaved.push_back(static_cast<int16_t>(sample / (c + 1)));
         }
         zqtest::WriteWav(out / name, channels, rate, interleaved);
     }

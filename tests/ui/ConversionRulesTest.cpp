@@ -35,13 +35,25 @@ struct PercentageCase {
 
 TEST(ProgressPercentage, WholePercentOfTheRangeClampedTo0To100) {
     const PercentageCase cases[] = {
-        {0, 1000, 0, 0},      {0, 1000, 9, 1},     {0, 1000, 499, 50},   {0, 1000, 999, 100},
-        {0, 0, 0, 100},       {0, 0, 12345, 100},  {7, 7, 0, 100},       // an empty range is done
-        {0, 50, 0, 1},        {0, 50, 49, 50},     {0, 50, 24, 25},      // d is 1 below 100 positions
-        {0, 1000, -5000, 0},  {0, 1000, 5000, 100}, {200, 300, 100, 0},  // outside the range
-        {100, 1100, 100, 0},  {100, 1100, 1099, 100},
+        {0, 1000, 0, 0},
+        {0, 1000, 9, 1},
+        {0, 1000, 499, 50},
+        {0, 1000, 999, 100},
+        {0, 0, 0, 100},
+        {0, 0, 12345, 100},
+        {7, 7, 0, 100},  // an empty range is done
+        {0, 50, 0, 1},
+        {0, 50, 49, 50},
+        {0, 50, 24, 25},  // d is 1 below 100 positions
+        {0, 1000, -5000, 0},
+        {0, 1000, 5000, 100},
+        {200, 300, 100, 0},  // outside the range
+        {100, 1100, 100, 0},
+        {100, 1100, 1099, 100},
         // Block numbers of a long conversion: no overflow anywhere.
-        {0, 4294967295, 4294967294, 100}, {0, 4294967295, 42949670, 0}, {0, 4294967295, 2147483647, 50},
+        {0, 4294967295, 4294967294, 100},
+        {0, 4294967295, 42949670, 0},
+        {0, 4294967295, 2147483647, 50},
     };
     for (const PercentageCase& c : cases) {
         EXPECT_EQ(CProgressMeter::Percentage(c.lower, c.upper, c.position), c.percentage)
@@ -114,8 +126,7 @@ TEST(ProgressMeter, StepsRefreshEveryHundredthAndAtTheEnd) {
 // The file dialogs' texts and rules.
 
 TEST(WaveFileFilters, FilterStringsAsTheDialogsTakeThem) {
-    EXPECT_EQ(OpenFilterString(),
-              "Windows RIFF Wave(*.wav)|*.wav|Apple AIFF Wave(*.aif)|*.aif|All Files(*.*)|*.*||");
+    EXPECT_EQ(OpenFilterString(), "Windows RIFF Wave(*.wav)|*.wav|Apple AIFF Wave(*.aif)|*.aif|All Files(*.*)|*.*||");
     EXPECT_EQ(SaveFilterString(), "Windows RIFF Wave(*.wav)|*.*|Apple AIFF Wave(*.aif)|*.*||");
 }
 
@@ -274,10 +285,14 @@ TEST(FileKinds, FilesFoldersLinksAndPipes) {
         bool exists, regular, linkToFolder;
     };
     const Case cases[] = {
-        {file, true, true, false},          {folder, true, false, false},
-        {folderLink, true, false, true},    {fileLink, true, true, false},
-        {dangling, true, false, false},     {pipe, true, false, false},
-        {dir.path() / "none", false, false, false}, {"", false, false, false},
+        {file, true, true, false},
+        {folder, true, false, false},
+        {folderLink, true, false, true},
+        {fileLink, true, true, false},
+        {dangling, true, false, false},
+        {pipe, true, false, false},
+        {dir.path() / "none", false, false, false},
+        {"", false, false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PathExists(c.path.string()), c.exists) << c.path;

@@ -55,9 +55,12 @@ Shown Read(const CZQWCDlg& dialog) {
     shown.dataType = dialog.DataTypeField()->text();
     for (int cell = 0; cell < kCellCount; ++cell) {
         const CTrackButton* button = dialog.Matrix().Cell(cell);
-        if (button->isEnabled()) shown.enabledTracks.insert(button->track() + 1);
-        if (button->recorded()) shown.recordedCells.insert(cell);
-        if (button->selected()) shown.selectedCells.insert(cell);
+        if (button->isEnabled())
+            shown.enabledTracks.insert(button->track() + 1);
+        if (button->recorded())
+            shown.recordedCells.insert(cell);
+        if (button->selected())
+            shown.selectedCells.insert(cell);
     }
     shown.goEnabled = dialog.GoButton()->isEnabled();
     for (int pair = 0; pair < kStereoPairCount; ++pair) {
@@ -71,7 +74,8 @@ int Cell(int row, int track) { return CellIndex(row - 1, track - 1); }
 
 std::set<int> Cells(const std::vector<RowTrack>& cells) {
     std::set<int> indices;
-    for (const RowTrack& cell : cells) indices.insert(Cell(cell.row, cell.track));
+    for (const RowTrack& cell : cells)
+        indices.insert(Cell(cell.row, cell.track));
     return indices;
 }
 
@@ -100,19 +104,19 @@ class MainDialogStates : public ::testing::TestWithParam<StateCase> {
 protected:
     QString MakeDrive(CardKind kind) {
         switch (kind) {
-            case CardKind::NotACard:
-                return harness.AddPlainFolder("plain");
-            case CardKind::NoSongs:
-                return harness.AddCard("empty", CB::Card{});
-            case CardKind::SongNotLoadable: {
-                CB::Card card;
-                card.songs.push_back(SongWithCells(3, "NO TABLE", "ZQ-A10", {{1, 1}}));
-                card.songs.back().writeEventTable = false;
-                card.songs.push_back(SongWithCells(4, "FINE", "ZQ-A10", {{1, 1}}));
-                return harness.AddCard("broken", card);
-            }
-            case CardKind::SongLoaded:
-                return harness.AddCard("demo", DemoCard());
+        case CardKind::NotACard:
+            return harness.AddPlainFolder("plain");
+        case CardKind::NoSongs:
+            return harness.AddCard("empty", CB::Card{});
+        case CardKind::SongNotLoadable: {
+            CB::Card card;
+            card.songs.push_back(SongWithCells(3, "NO TABLE", "ZQ-A10", {{1, 1}}));
+            card.songs.back().writeEventTable = false;
+            card.songs.push_back(SongWithCells(4, "FINE", "ZQ-A10", {{1, 1}}));
+            return harness.AddCard("broken", card);
+        }
+        case CardKind::SongLoaded:
+            return harness.AddCard("demo", DemoCard());
         }
         return {};
     }
@@ -165,8 +169,13 @@ INSTANTIATE_TEST_SUITE_P(
     MainDialog, MainDialogStates,
     ::testing::Values(StateCase{"NotACard", CardKind::NotACard, "Not ZQ series memory card.", false, {}, "", false},
                       StateCase{"NoSongs", CardKind::NoSongs, "No song", true, {}, "", false},
-                      StateCase{"SongNotLoadable", CardKind::SongNotLoadable, "Failed to read song.", true,
-                                {"0003: NO TABLE", "0004: FINE"}, "", false},
+                      StateCase{"SongNotLoadable",
+                                CardKind::SongNotLoadable,
+                                "Failed to read song.",
+                                true,
+                                {"0003: NO TABLE", "0004: FINE"},
+                                "",
+                                false},
                       StateCase{"SongLoaded", CardKind::SongLoaded, "", true, kDemoSongs, "0001: MY SONG", true}),
     [](const ::testing::TestParamInfo<StateCase>& info) { return std::string(info.param.name); });
 
@@ -292,7 +301,7 @@ TEST_F(MainDialog, EachModelBringsItsDefaultLinksAndAnUnknownModelKeepsThem) {
 TEST_F(MainDialog, LinkedClicksPairCellsAndDrawTheLinkBar) {
     const QString root = harness.AddCard("demo", DemoCard());
     CZQWCDlg& dialog = harness.OpenShown();
-    harness.ChooseDrive(root);  // tracks 5–6 and 7–8 linked by the model
+    harness.ChooseDrive(root);                   // tracks 5–6 and 7–8 linked by the model
     const QRect bar = dialog.LinkBarRect(1, 4);  // row 2, tracks 5 and 6
     QRgb background = 0;
     auto barColours = [&dialog, &bar, &background] {
@@ -418,7 +427,7 @@ TEST_F(MainDialog, ArrowKeysMoveTheFocusWithinTheMatrixAndSpaceToggles) {
         int vtrack;
         int track;
     };
-    const Move moves[] = {{Qt::Key_Right, 2, 3}, {Qt::Key_Down, 3, 3}, {Qt::Key_Left, 3, 2}, {Qt::Key_Up, 2, 2},
+    const Move moves[] = {{Qt::Key_Right, 2, 3}, {Qt::Key_Down, 3, 3},  {Qt::Key_Left, 3, 2},  {Qt::Key_Up, 2, 2},
                           {Qt::Key_Right, 2, 3}, {Qt::Key_Right, 2, 4}, {Qt::Key_Right, 2, 5}, {Qt::Key_Right, 2, 6},
                           {Qt::Key_Right, 2, 7}, {Qt::Key_Right, 2, 7}, {Qt::Key_Up, 1, 7},    {Qt::Key_Up, 0, 7},
                           {Qt::Key_Up, 0, 7},    {Qt::Key_Down, 1, 7}};
@@ -596,7 +605,8 @@ TEST_F(MainDialog, TheWindowIsAFixedDialogWithoutCloseBox) {
     // Every control lies inside the window and no two of the buttons overlap.
     std::vector<QRect> buttons;
     for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
-        if (button->parentWidget() != &dialog) continue;
+        if (button->parentWidget() != &dialog)
+            continue;
         EXPECT_TRUE(dialog.rect().contains(button->geometry())) << button->accessibleName().toStdString();
         for (const QRect& other : buttons) {
             EXPECT_FALSE(other.intersects(button->geometry())) << button->accessibleName().toStdString();

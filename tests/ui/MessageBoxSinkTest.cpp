@@ -57,8 +57,8 @@ TEST(MessageBoxSink, AQuestionWithOkAndCancelAndNoIconTitledAsAsked) {
             buttons = box->standardButtons();
             box->button(press)->click();
         });
-        const bool answer = sink.AskOkCancel("/mix/take_01_01.wav already exists.\nDo you overwrite?",
-                                             "Confirm File Replace");
+        const bool answer =
+            sink.AskOkCancel("/mix/take_01_01.wav already exists.\nDo you overwrite?", "Confirm File Replace");
         EXPECT_EQ(answer, press == QMessageBox::Ok);
         EXPECT_EQ(caption, "Confirm File Replace");
         EXPECT_EQ(text, "/mix/take_01_01.wav already exists.\nDo you overwrite?");

@@ -74,18 +74,18 @@ TEST_P(SelectionRules, ClicksGiveTheSelectionThePairsAndThePublishedCells) {
 
     for (const Action& action : c.actions) {
         switch (action.kind) {
-            case Action::Click:
-                model.ClickCell(action.cell.Index());
-                break;
-            case Action::Link:
-                model.PressStereoLink(action.pair);
-                break;
-            case Action::ExportAll:
-                model.ExportAll();
-                break;
-            case Action::Clear:
-                model.ClearSelection();
-                break;
+        case Action::Click:
+            model.ClickCell(action.cell.Index());
+            break;
+        case Action::Link:
+            model.PressStereoLink(action.pair);
+            break;
+        case Action::ExportAll:
+            model.ExportAll();
+            break;
+        case Action::Clear:
+            model.ClearSelection();
+            break;
         }
         // After every change the published list is the selection, ascending.
         std::vector<int> inSelection(model.Selection().Cells());
@@ -96,8 +96,10 @@ TEST_P(SelectionRules, ClicksGiveTheSelectionThePairsAndThePublishedCells) {
     std::set<int> selectedFlags;
     std::set<int> pairedFlags;
     for (int cell = 0; cell < kCellCount; ++cell) {
-        if (model.Cell(cell).selected) selectedFlags.insert(cell);
-        if (model.Cell(cell).paired) pairedFlags.insert(cell);
+        if (model.Cell(cell).selected)
+            selectedFlags.insert(cell);
+        if (model.Cell(cell).paired)
+            pairedFlags.insert(cell);
     }
     const std::set<int> expected = Indices(c.selected);
     EXPECT_EQ(selectedFlags, expected);
@@ -112,55 +114,157 @@ constexpr EFunctionMode kExport = EFunctionMode::Export;
 constexpr EFunctionMode kImport = EFunctionMode::Import;
 
 const SelectionCase kSelectionCases[] = {
-    {"ExportUnlinkedCellsOfAPairStaySingle", kExport, {{1, 1}, {1, 2}}, {},
-     {A::ClickOn(1, 1), A::ClickOn(1, 2)}, {{1, 1}, {1, 2}}, {}},
-    {"ExportClickAgainDeselects", kExport, {{1, 1}, {2, 1}},  {},
-     {A::ClickOn(1, 1), A::ClickOn(2, 1), A::ClickOn(1, 1)}, {{2, 1}}, {}},
-    {"ExportEmptyCellCannotBeSelected", kExport, {{1, 1}}, {},
-     {A::ClickOn(1, 1), A::ClickOn(2, 1), A::ClickOn(1, 2)}, {{1, 1}}, {}},
-    {"ExportLinkedClickTakesTheEmptyPartnerAlong", kExport, {{3, 2}}, {1},
-     {A::ClickOn(3, 2)}, {{3, 1}, {3, 2}}, {{3, 1}, {3, 2}}},
-    {"ExportLinkedClickAgainDropsBoth", kExport, {{3, 2}}, {1},
-     {A::ClickOn(3, 2), A::ClickOn(3, 2)}, {}, {}},
-    {"ExportLinkedEmptyPartnerCannotBeClickedAway", kExport, {{3, 2}}, {1},
-     {A::ClickOn(3, 2), A::ClickOn(3, 1)}, {{3, 1}, {3, 2}}, {{3, 1}, {3, 2}}},
-    {"ExportLinkedDeselectingEitherCellDropsThePair", kExport, {{1, 1}, {1, 2}}, {1},
-     {A::ClickOn(1, 1), A::ClickOn(1, 2)}, {}, {}},
-    {"ExportLinkOnlyTouchesItsOwnPair", kExport, {{1, 3}, {1, 5}}, {1},
-     {A::ClickOn(1, 3), A::ClickOn(1, 5)}, {{1, 3}, {1, 5}}, {}},
-    {"LinkOnExtendsSelectionToThePartner", kExport, {{1, 3}, {1, 4}}, {},
-     {A::ClickOn(1, 3), A::PressLink(3)}, {{1, 3}, {1, 4}}, {{1, 3}, {1, 4}}},
-    {"LinkOffKeepsBothRecordedCells", kExport, {{1, 3}, {1, 4}}, {},
-     {A::ClickOn(1, 3), A::PressLink(3), A::PressLink(3)}, {{1, 3}, {1, 4}}, {}},
-    {"LinkOffDropsTheEmptyCell", kExport, {{1, 3}}, {},
-     {A::ClickOn(1, 3), A::PressLink(3), A::PressLink(3)}, {{1, 3}}, {}},
-    {"LinkOnWorksFromTheRightTrackToo", kExport, {{5, 8}}, {},
-     {A::ClickOn(5, 8), A::PressLink(7)}, {{5, 7}, {5, 8}}, {{5, 7}, {5, 8}}},
-    {"LinkOnCoversEveryRow", kExport, {{1, 1}, {4, 2}, {8, 1}}, {},
+    {"ExportUnlinkedCellsOfAPairStaySingle",
+     kExport,
+     {{1, 1}, {1, 2}},
+     {},
+     {A::ClickOn(1, 1), A::ClickOn(1, 2)},
+     {{1, 1}, {1, 2}},
+     {}},
+    {"ExportClickAgainDeselects",
+     kExport,
+     {{1, 1}, {2, 1}},
+     {},
+     {A::ClickOn(1, 1), A::ClickOn(2, 1), A::ClickOn(1, 1)},
+     {{2, 1}},
+     {}},
+    {"ExportEmptyCellCannotBeSelected",
+     kExport,
+     {{1, 1}},
+     {},
+     {A::ClickOn(1, 1), A::ClickOn(2, 1), A::ClickOn(1, 2)},
+     {{1, 1}},
+     {}},
+    {"ExportLinkedClickTakesTheEmptyPartnerAlong",
+     kExport,
+     {{3, 2}},
+     {1},
+     {A::ClickOn(3, 2)},
+     {{3, 1}, {3, 2}},
+     {{3, 1}, {3, 2}}},
+    {"ExportLinkedClickAgainDropsBoth", kExport, {{3, 2}}, {1}, {A::ClickOn(3, 2), A::ClickOn(3, 2)}, {}, {}},
+    {"ExportLinkedEmptyPartnerCannotBeClickedAway",
+     kExport,
+     {{3, 2}},
+     {1},
+     {A::ClickOn(3, 2), A::ClickOn(3, 1)},
+     {{3, 1}, {3, 2}},
+     {{3, 1}, {3, 2}}},
+    {"ExportLinkedDeselectingEitherCellDropsThePair",
+     kExport,
+     {{1, 1}, {1, 2}},
+     {1},
+     {A::ClickOn(1, 1), A::ClickOn(1, 2)},
+     {},
+     {}},
+    {"ExportLinkOnlyTouchesItsOwnPair",
+     kExport,
+     {{1, 3}, {1, 5}},
+     {1},
+     {A::ClickOn(1, 3), A::ClickOn(1, 5)},
+     {{1, 3}, {1, 5}},
+     {}},
+    {"LinkOnExtendsSelectionToThePartner",
+     kExport,
+     {{1, 3}, {1, 4}},
+     {},
+     {A::ClickOn(1, 3), A::PressLink(3)},
+     {{1, 3}, {1, 4}},
+     {{1, 3}, {1, 4}}},
+    {"LinkOffKeepsBothRecordedCells",
+     kExport,
+     {{1, 3}, {1, 4}},
+     {},
+     {A::ClickOn(1, 3), A::PressLink(3), A::PressLink(3)},
+     {{1, 3}, {1, 4}},
+     {}},
+    {"LinkOffDropsTheEmptyCell",
+     kExport,
+     {{1, 3}},
+     {},
+     {A::ClickOn(1, 3), A::PressLink(3), A::PressLink(3)},
+     {{1, 3}},
+     {}},
+    {"LinkOnWorksFromTheRightTrackToo",
+     kExport,
+     {{5, 8}},
+     {},
+     {A::ClickOn(5, 8), A::PressLink(7)},
+     {{5, 7}, {5, 8}},
+     {{5, 7}, {5, 8}}},
+    {"LinkOnCoversEveryRow",
+     kExport,
+     {{1, 1}, {4, 2}, {8, 1}},
+     {},
      {A::ClickOn(1, 1), A::ClickOn(4, 2), A::ClickOn(8, 1), A::PressLink(1)},
-     {{1, 1}, {1, 2}, {4, 1}, {4, 2}, {8, 1}, {8, 2}}, {{1, 1}, {1, 2}, {4, 1}, {4, 2}, {8, 1}, {8, 2}}},
-    {"ExportAllSelectsEveryRecordedCell", kExport, {{1, 1}, {2, 3}, {8, 8}}, {},
-     {A::PressExportAll()}, {{1, 1}, {2, 3}, {8, 8}}, {}},
-    {"ExportAllKeepsWhatWasSelected", kExport, {{1, 1}, {1, 2}}, {},
-     {A::ClickOn(1, 1), A::PressExportAll()}, {{1, 1}, {1, 2}}, {}},
-    {"ExportAllExtendsAlongTheLinksThatAreOn", kExport, {{1, 1}, {1, 5}, {2, 6}}, {5},
-     {A::PressExportAll()}, {{1, 1}, {1, 5}, {1, 6}, {2, 5}, {2, 6}}, {{1, 5}, {1, 6}, {2, 5}, {2, 6}}},
-    {"ExportAllThenLinkOffDropsOnlyEmptyPartners", kExport, {{1, 5}, {2, 6}, {3, 5}, {3, 6}}, {5},
-     {A::PressExportAll(), A::PressLink(5)}, {{1, 5}, {2, 6}, {3, 5}, {3, 6}}, {}},
+     {{1, 1}, {1, 2}, {4, 1}, {4, 2}, {8, 1}, {8, 2}},
+     {{1, 1}, {1, 2}, {4, 1}, {4, 2}, {8, 1}, {8, 2}}},
+    {"ExportAllSelectsEveryRecordedCell",
+     kExport,
+     {{1, 1}, {2, 3}, {8, 8}},
+     {},
+     {A::PressExportAll()},
+     {{1, 1}, {2, 3}, {8, 8}},
+     {}},
+    {"ExportAllKeepsWhatWasSelected",
+     kExport,
+     {{1, 1}, {1, 2}},
+     {},
+     {A::ClickOn(1, 1), A::PressExportAll()},
+     {{1, 1}, {1, 2}},
+     {}},
+    {"ExportAllExtendsAlongTheLinksThatAreOn",
+     kExport,
+     {{1, 1}, {1, 5}, {2, 6}},
+     {5},
+     {A::PressExportAll()},
+     {{1, 1}, {1, 5}, {1, 6}, {2, 5}, {2, 6}},
+     {{1, 5}, {1, 6}, {2, 5}, {2, 6}}},
+    {"ExportAllThenLinkOffDropsOnlyEmptyPartners",
+     kExport,
+     {{1, 5}, {2, 6}, {3, 5}, {3, 6}},
+     {5},
+     {A::PressExportAll(), A::PressLink(5)},
+     {{1, 5}, {2, 6}, {3, 5}, {3, 6}},
+     {}},
     {"ExportAllOnAnEmptySongSelectsNothing", kExport, {}, {7}, {A::PressExportAll()}, {}, {}},
-    {"ClearSelectionDropsCellsAndPairs", kExport, {{1, 1}, {2, 7}}, {1},
-     {A::ClickOn(1, 1), A::ClickOn(2, 7), A::ClearAll()}, {}, {}},
-    {"ImportPairThenAnotherCellReplacesIt", kImport, {}, {},
-     {A::ClickOn(2, 5), A::ClickOn(2, 6), A::ClickOn(4, 1)}, {{4, 1}}, {}},
-    {"ImportPartnerInTheSameRowJoins", kImport, {{2, 5}}, {},
-     {A::ClickOn(2, 5), A::ClickOn(2, 6)}, {{2, 5}, {2, 6}}, {}},
+    {"ClearSelectionDropsCellsAndPairs",
+     kExport,
+     {{1, 1}, {2, 7}},
+     {1},
+     {A::ClickOn(1, 1), A::ClickOn(2, 7), A::ClearAll()},
+     {},
+     {}},
+    {"ImportPairThenAnotherCellReplacesIt",
+     kImport,
+     {},
+     {},
+     {A::ClickOn(2, 5), A::ClickOn(2, 6), A::ClickOn(4, 1)},
+     {{4, 1}},
+     {}},
+    {"ImportPartnerInTheSameRowJoins",
+     kImport,
+     {{2, 5}},
+     {},
+     {A::ClickOn(2, 5), A::ClickOn(2, 6)},
+     {{2, 5}, {2, 6}},
+     {}},
     {"ImportEmptyCellCanBeSelected", kImport, {}, {}, {A::ClickOn(5, 3)}, {{5, 3}}, {}},
-    {"ImportNeighbourThatIsNoPartnerReplaces", kImport, {}, {},
-     {A::ClickOn(2, 6), A::ClickOn(2, 7)}, {{2, 7}}, {}},
-    {"ImportPartnerInAnotherRowReplaces", kImport, {}, {},
-     {A::ClickOn(2, 5), A::ClickOn(2, 6), A::ClickOn(3, 6)}, {{3, 6}}, {}},
-    {"ImportDeselectingOneOfAPairKeepsTheOther", kImport, {}, {},
-     {A::ClickOn(2, 5), A::ClickOn(2, 6), A::ClickOn(2, 5)}, {{2, 6}}, {}},
+    {"ImportNeighbourThatIsNoPartnerReplaces", kImport, {}, {}, {A::ClickOn(2, 6), A::ClickOn(2, 7)}, {{2, 7}}, {}},
+    {"ImportPartnerInAnotherRowReplaces",
+     kImport,
+     {},
+     {},
+     {A::ClickOn(2, 5), A::ClickOn(2, 6), A::ClickOn(3, 6)},
+     {{3, 6}},
+     {}},
+    {"ImportDeselectingOneOfAPairKeepsTheOther",
+     kImport,
+     {},
+     {},
+     {A::ClickOn(2, 5), A::ClickOn(2, 6), A::ClickOn(2, 5)},
+     {{2, 6}},
+     {}},
     {"ImportIgnoresLinksThatAreOn", kImport, {{1, 1}}, {1}, {A::ClickOn(1, 1)}, {{1, 1}}, {}},
 };
 

@@ -298,10 +298,11 @@ TEST_F(OpenDialogPanel, OffersTheThreeTypesAndLabelsItsRows) {
     EXPECT_EQ(dialog.FilterIndex(), 3);
     EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFile);
     QStringList labels;
-    for (QLabel* box : {dialog.SamplingFrequencyBox(), dialog.ChannelCountBox(), dialog.ConvertSizeBox(),
-                        dialog.FreeSpaceBox()}) {
+    for (QLabel* box :
+         {dialog.SamplingFrequencyBox(), dialog.ChannelCountBox(), dialog.ConvertSizeBox(), dialog.FreeSpaceBox()}) {
         for (const QLabel* label : dialog.findChildren<QLabel*>()) {
-            if (label->buddy() == box) labels << label->text();
+            if (label->buddy() == box)
+                labels << label->text();
         }
     }
     EXPECT_EQ(labels, (QStringList{"Sampling Frequency (Hz):", "Channel Count:", "Convert Size (Bytes):",

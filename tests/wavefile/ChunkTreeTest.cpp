@@ -12,11 +12,11 @@
 
 namespace {
 
+using wavetest::Bytes;
 using ZQLib::CBinaryFileStream;
 using ZQLib::CChunk;
 using ZQLib::CChunkIterator;
 using ZQLib::CContainerChunk;
-using wavetest::Bytes;
 
 // A chunk whose body is its bytes, read in full.
 class CBlobChunk : public CChunk {
@@ -91,13 +91,19 @@ TEST_F(ChunkTreeTest, ReadsContainerOrRefusesIt) {
         std::vector<std::string> children;
     };
     const Case cases[] = {
-        {"odd child followed by its pad byte", TestContainer(wavetest::Concat({Child("BLOB", three), Child("FOUR", four)})),
-         true, {"BLOB", "FOUR"}},
+        {"odd child followed by its pad byte",
+         TestContainer(wavetest::Concat({Child("BLOB", three), Child("FOUR", four)})),
+         true,
+         {"BLOB", "FOUR"}},
         {"unknown child leaves a null entry in its place",
-         TestContainer(wavetest::Concat({Child("FOUR", four), Child("what", three), Child("BLOB", {})})), true,
+         TestContainer(wavetest::Concat({Child("FOUR", four), Child("what", three), Child("BLOB", {})})),
+         true,
          {"FOUR", "-", "BLOB"}},
         {"child ending exactly at the container end", TestContainer(Child("FOUR", four)), true, {"FOUR"}},
-        {"last child's pad byte one past the container end", TestContainer(Child("BLOB", three), 4 + 8 + 3), true, {"BLOB"}},
+        {"last child's pad byte one past the container end",
+         TestContainer(Child("BLOB", three), 4 + 8 + 3),
+         true,
+         {"BLOB"}},
         {"child one byte past the container end", TestContainer(Child("FOUR", four), 4 + 8 + 3), false, {}},
         {"child size of 2^31", TestContainer(Child("BLOB", four, 0x80000000u)), false, {}},
         {"child size 0xFFFFFFFF", TestContainer(Child("BLOB", four, 0xFFFFFFFFu)), false, {}},
@@ -106,13 +112,20 @@ TEST_F(ChunkTreeTest, ReadsContainerOrRefusesIt) {
         {"container smaller than its form type", TestContainer({}, 2), false, {}},
         {"container promising more than the file holds", TestContainer(Child("FOUR", four), 1000), false, {}},
         {"child body reading past its own end", TestContainer(Child("FOUR", {1, 2}, 2)), false, {}},
-        {"header straddling the container end", TestContainer(wavetest::Concat({Child("FOUR", four), Bytes{'x', 'y', 'z', 'w'}})),
-         false, {}},
-        {"zero-sized children", TestContainer(wavetest::Concat({Child("BLOB", {}), Child("zero", {})})), true, {"BLOB", "-"}},
+        {"header straddling the container end",
+         TestContainer(wavetest::Concat({Child("FOUR", four), Bytes{'x', 'y', 'z', 'w'}})),
+         false,
+         {}},
+        {"zero-sized children",
+         TestContainer(wavetest::Concat({Child("BLOB", {}), Child("zero", {})})),
+         true,
+         {"BLOB", "-"}},
         {"wrong form type", wavetest::Container(false, "TEST", "EPYT", Child("FOUR", four)), false, {}},
         {"wrong identifier", wavetest::Container(false, "TSET", "TYPE", Child("FOUR", four)), false, {}},
-        {"identifier with a zero byte", wavetest::Container(false, std::string("TES\0", 4), "TYPE", Child("FOUR", four)),
-         false, {}},
+        {"identifier with a zero byte",
+         wavetest::Container(false, std::string("TES\0", 4), "TYPE", Child("FOUR", four)),
+         false,
+         {}},
         {"truncated header", Bytes{'T', 'E', 'S', 'T', 12, 0}, false, {}},
         {"empty file", Bytes{}, false, {}},
     };
@@ -186,7 +199,7 @@ TEST_F(ChunkTreeTest, WritesSizesAndPadBytesAndReadsThemBack) {
         ASSERT_TRUE(container.Write(stream));
         ASSERT_TRUE(stream.Close());
     }
-    const Bytes expected = {'T', 'E', 'S', 'T', 28, 0, 0, 0, 'T', 'Y', 'P', 'E',  //
+    const Bytes expected = {'T', 'E', 'S', 'T', 28, 0, 0, 0, 'T', 'Y', 'P', 'E',   //
                             'B', 'L', 'O', 'B', 3,  0, 0, 0, 7,   8,   9,   0xFF,  //
                             'F', 'O', 'U', 'R', 4,  0, 0, 0, 1,   2,   3,   4};
     EXPECT_EQ(wavetest::ReadFile(file), expected);

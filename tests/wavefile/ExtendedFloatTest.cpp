@@ -46,17 +46,17 @@ TEST(ExtendedFloatTest, StoredSampleRatesGiveTheirRate) {
         {{0x3F, 0xFF, 0x80, 0, 0, 0, 0, 0, 0, 0}, 1},
         {{0x3F, 0xFE, 0x80, 0, 0, 0, 0, 0, 0, 0}, 0},  // 0.5
         {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0},
-        {{0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0},                    // negative zero
-        {{0x7F, 0xFF, 0x80, 0, 0, 0, 0, 0, 0, 0}, 0},              // infinity
-        {{0xFF, 0xFF, 0x80, 0, 0, 0, 0, 0, 0, 0}, 0},              // minus infinity
-        {{0x7F, 0xFF, 0xC0, 0, 0, 0, 0, 0, 0, 1}, 0},              // not a number
-        {{0x40, 0x3E, 0x80, 0, 0, 0, 0, 0, 0, 0}, 0},              // 2^63: beyond signed 64 bits
-        {{0x43, 0xFE, 0x80, 0, 0, 0, 0, 0, 0, 0}, 0},              // 2^1023
+        {{0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0},                             // negative zero
+        {{0x7F, 0xFF, 0x80, 0, 0, 0, 0, 0, 0, 0}, 0},                       // infinity
+        {{0xFF, 0xFF, 0x80, 0, 0, 0, 0, 0, 0, 0}, 0},                       // minus infinity
+        {{0x7F, 0xFF, 0xC0, 0, 0, 0, 0, 0, 0, 1}, 0},                       // not a number
+        {{0x40, 0x3E, 0x80, 0, 0, 0, 0, 0, 0, 0}, 0},                       // 2^63: beyond signed 64 bits
+        {{0x43, 0xFE, 0x80, 0, 0, 0, 0, 0, 0, 0}, 0},                       // 2^1023
         {{0x7F, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 0},  // beyond the double range
-        {{0x40, 0x1F, 0x80, 0, 0, 0x02, 0x80, 0, 0, 0}, 5},        // 2^32 + 5 keeps its low 32 bits
-        {{0xBF, 0xFF, 0xC0, 0, 0, 0, 0, 0, 0, 0}, 0xFFFFFFFF},     // -1.5 truncates to -1
-        {{0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, 0},                       // denormal
-        {{0x40, 0x0E, 0x2C, 0x44, 0, 0, 0, 0, 0, 0}, 11332},       // unnormal: integer bit clear
+        {{0x40, 0x1F, 0x80, 0, 0, 0x02, 0x80, 0, 0, 0}, 5},                 // 2^32 + 5 keeps its low 32 bits
+        {{0xBF, 0xFF, 0xC0, 0, 0, 0, 0, 0, 0, 0}, 0xFFFFFFFF},              // -1.5 truncates to -1
+        {{0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, 0},                                // denormal
+        {{0x40, 0x0E, 0x2C, 0x44, 0, 0, 0, 0, 0, 0}, 11332},                // unnormal: integer bit clear
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.stored));
@@ -103,12 +103,16 @@ TEST(ExtendedFloatTest, RoundsToTheNearestDoubleTiesToEven) {
         {"negative half, even stays", {kBias | 0x8000, kOne | 0x400}, -1.0},
         {"overflow to infinity", {kBias + 1024, kOne}, std::numeric_limits<double>::infinity()},
         {"largest finite double", {kBias + 1023, 0xFFFFFFFFFFFFF800}, std::numeric_limits<double>::max()},
-        {"rounds up past the largest double", {kBias + 1023, 0xFFFFFFFFFFFFFC00}, std::numeric_limits<double>::infinity()},
+        {"rounds up past the largest double",
+         {kBias + 1023, 0xFFFFFFFFFFFFFC00},
+         std::numeric_limits<double>::infinity()},
         {"smallest subnormal", {kBias - 1074, kOne}, std::numeric_limits<double>::denorm_min()},
         {"half the smallest subnormal ties to zero", {kBias - 1075, kOne}, 0.0},
         {"just above half the smallest subnormal", {kBias - 1075, kOne | 1}, std::numeric_limits<double>::denorm_min()},
         {"far below the subnormals", {1, kOne}, 0.0},
-        {"subnormal tie rounds to even", {kBias - 1073, kOne | (kOne >> 2)}, 2 * std::numeric_limits<double>::denorm_min()},
+        {"subnormal tie rounds to even",
+         {kBias - 1073, kOne | (kOne >> 2)},
+         2 * std::numeric_limits<double>::denorm_min()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

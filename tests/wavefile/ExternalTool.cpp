@@ -29,9 +29,7 @@ std::string Quoted(const std::filesystem::path& path) {
     return quoted + "'";
 }
 
-bool IsToolInstalled(const std::string& name) {
-    return RunTool("command -v " + name + " >/dev/null");
-}
+bool IsToolInstalled(const std::string& name) { return RunTool("command -v " + name + " >/dev/null"); }
 
 ::testing::AssertionResult RunTool(const std::string& command, std::string* output) {
     FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");

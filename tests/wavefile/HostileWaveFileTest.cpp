@@ -44,9 +44,7 @@ Bytes Truncated(Bytes bytes, size_t size) {
 Bytes Mono(size_t frames) { return SampleBytes(false, TestSignal(1, frames)); }
 
 Bytes ValidRiff() { return Riff(Concat({FormatChunk(1, 44100), Chunk(false, "data", Mono(100))})); }
-Bytes ValidAiff() {
-    return Form(Concat({CommonChunk(2, 50), SoundDataChunk(SampleBytes(true, TestSignal(2, 50)))}));
-}
+Bytes ValidAiff() { return Form(Concat({CommonChunk(2, 50), SoundDataChunk(SampleBytes(true, TestSignal(2, 50)))})); }
 
 std::vector<HostileCase> Cases() {
     Bytes manyEmptyChunks;
@@ -63,10 +61,11 @@ std::vector<HostileCase> Cases() {
         {"negative root size", Riff(Concat({fmt, Chunk(false, "data", Mono(50))}), 0xFFFFFFFFu), std::nullopt},
         {"root size 2^31 - 1 on a small file", Riff(Concat({fmt, Chunk(false, "data", Mono(50))}), 0x7FFFFFFFu),
          std::nullopt},
-        {"format chunk size 0xFFFFFFFF", Riff(Concat({Chunk(false, "fmt ", FormatBody(1, 1, 44100, 16), 0xFFFFFFFFu),
-                                                      Chunk(false, "data", Mono(50))})),
+        {"format chunk size 0xFFFFFFFF",
+         Riff(Concat({Chunk(false, "fmt ", FormatBody(1, 1, 44100, 16), 0xFFFFFFFFu), Chunk(false, "data", Mono(50))})),
          std::nullopt},
-        {"channel count 0 in RIFF", Riff(Concat({FormatChunk(0, 44100), Chunk(false, "data", Mono(50))})), Loaded{0, 0}},
+        {"channel count 0 in RIFF", Riff(Concat({FormatChunk(0, 44100), Chunk(false, "data", Mono(50))})),
+         Loaded{0, 0}},
         {"channel count 0 in AIFF", Form(Concat({CommonChunk(0, 9), SoundDataChunk(Mono(50))})), Loaded{0, 0}},
         {"channel count 65535 in RIFF", Riff(Concat({FormatChunk(0xFFFF, 44100), Chunk(false, "data", Mono(50))})),
          Loaded{0xFFFF, 0}},
@@ -97,10 +96,10 @@ std::vector<HostileCase> Cases() {
          std::nullopt},
         {"odd data chunk at the end without its pad byte",
          Riff(Concat({fmt, Chunk(false, "data", {1, 2, 3, 4, 5}, std::nullopt, false)})), Loaded{1, 2}},
-        {"thousands of empty chunks before the data", Riff(Concat({fmt, manyEmptyChunks, Chunk(false, "data", Mono(20))})),
-         Loaded{1, 20}},
-        {"identifier with zero bytes", Riff(Concat({fmt, Chunk(false, std::string("\0\0\0\0", 4), {1}),
-                                                    Chunk(false, "data", Mono(20))})),
+        {"thousands of empty chunks before the data",
+         Riff(Concat({fmt, manyEmptyChunks, Chunk(false, "data", Mono(20))})), Loaded{1, 20}},
+        {"identifier with zero bytes",
+         Riff(Concat({fmt, Chunk(false, std::string("\0\0\0\0", 4), {1}), Chunk(false, "data", Mono(20))})),
          Loaded{1, 20}},
         {"sample rate not a number",
          Form(Concat({CommonChunk(1, 0, {0x7F, 0xFF, 0xC0, 0, 0, 0, 0, 0, 0, 0}), SoundDataChunk(Mono(4))})),

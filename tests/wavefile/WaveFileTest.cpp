@@ -39,8 +39,8 @@ Bytes WaveWithSamples(EWaveFileType type, const Channels& samples) {
         return Riff(Concat({FormatChunk(channels, 44100), Chunk(false, "LIST", {'I', 'N', 'F', 'O'}),
                             Chunk(false, "data", data), Chunk(false, "id3 ", {1, 2, 3})}));
     }
-    return Form(Concat({Chunk(true, "COMT", {0, 0}), CommonChunk(channels, 0), SoundDataChunk(data),
-                        Chunk(true, "ANNO", {'x'})}));
+    return Form(Concat(
+        {Chunk(true, "COMT", {0, 0}), CommonChunk(channels, 0), SoundDataChunk(data), Chunk(true, "ANNO", {'x'})}));
 }
 
 class BlockList {
@@ -112,12 +112,12 @@ TEST_F(WaveFileTest, WritesTheRiffHeaderByteForByte) {
     const Bytes bytes = ReadFile(file);
     ASSERT_EQ(bytes.size(), 46u + 88200u);
     const Bytes header(bytes.begin(), bytes.begin() + 46);
-    const Bytes expected = {'R', 'I', 'F', 'F', 0xAE, 0x58, 0x01, 0x00, 'W', 'A', 'V', 'E',  // 88238
-                            'f', 'm', 't', ' ', 18,   0,    0,    0,                          //
-                            1,   0,   1,   0,   0x44, 0xAC, 0,    0,                          // PCM, mono, 44100
-                            0x88, 0x58, 0x01, 0,                                             // byte rate 88200
-                            2,   0,   16,  0,   0,    0,                                      // align, bits, extra
-                            'd', 'a', 't', 'a', 0x88, 0x58, 0x01, 0x00};                     // 88200
+    const Bytes expected = {'R',  'I',  'F',  'F', 0xAE, 0x58, 0x01, 0x00, 'W', 'A', 'V', 'E',  // 88238
+                            'f',  'm',  't',  ' ', 18,   0,    0,    0,                         //
+                            1,    0,    1,    0,   0x44, 0xAC, 0,    0,                         // PCM, mono, 44100
+                            0x88, 0x58, 0x01, 0,                                                // byte rate 88200
+                            2,    0,    16,   0,   0,    0,                                     // align, bits, extra
+                            'd',  'a',  't',  'a', 0x88, 0x58, 0x01, 0x00};                     // 88200
     EXPECT_EQ(header, expected);
     EXPECT_EQ(bytes.back(), 0x5A);  // the samples are left alone
 }
@@ -127,12 +127,12 @@ TEST_F(WaveFileTest, WritesTheAiffHeaderByteForByte) {
     const Bytes bytes = ReadFile(file);
     ASSERT_EQ(bytes.size(), 54u + 192000u);
     const Bytes header(bytes.begin(), bytes.begin() + 54);
-    const Bytes expected = {'F', 'O', 'R', 'M', 0x00, 0x02, 0xEE, 0x2E, 'A', 'I', 'F', 'F',  // 192046
-                            'C', 'O', 'M', 'M', 0,    0,    0,    18,                         //
-                            0,   2,   0,   0,   0xBB, 0x80, 0,    16,                         // stereo, 48000 frames
-                            0x40, 0x0E, 0xBB, 0x80, 0, 0, 0, 0, 0, 0,                         // 48000 Hz
-                            'S', 'S', 'N', 'D', 0x00, 0x02, 0xEE, 0x08,                       // 192008
-                            0,   0,   0,   0,   0,    0,    0,    0};                         // offset, block size
+    const Bytes expected = {'F',  'O',  'R',  'M',  0x00, 0x02, 0xEE, 0x2E, 'A', 'I', 'F', 'F',  // 192046
+                            'C',  'O',  'M',  'M',  0,    0,    0,    18,                        //
+                            0,    2,    0,    0,    0xBB, 0x80, 0,    16,                        // stereo, 48000 frames
+                            0x40, 0x0E, 0xBB, 0x80, 0,    0,    0,    0,    0,   0,              // 48000 Hz
+                            'S',  'S',  'N',  'D',  0x00, 0x02, 0xEE, 0x08,                      // 192008
+                            0,    0,    0,    0,    0,    0,    0,    0};                        // offset, block size
     EXPECT_EQ(header, expected);
 }
 
@@ -174,8 +174,8 @@ TEST_F(WaveFileTest, ExportedFilesReadBackSampleForSample) {
         uint32_t rate;
     };
     const Case cases[] = {
-        {EWaveFileType::Riff, 1, 44100}, {EWaveFileType::Riff, 2, 48000}, {EWaveFileType::Riff, 3, 32000},
-        {EWaveFileType::Aiff, 1, 32000}, {EWaveFileType::Aiff, 2, 44100}, {EWaveFileType::Aiff, 5, 48000},
+        {EWaveFileType::Riff, 1, 44100},   {EWaveFileType::Riff, 2, 48000}, {EWaveFileType::Riff, 3, 32000},
+        {EWaveFileType::Aiff, 1, 32000},   {EWaveFileType::Aiff, 2, 44100}, {EWaveFileType::Aiff, 5, 48000},
         {EWaveFileType::Riff, 300, 8000},   // a block spans more than one buffer
         {EWaveFileType::Aiff, 4100, 8000},  // a frame spans more than one buffer
     };

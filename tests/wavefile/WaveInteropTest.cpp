@@ -106,7 +106,8 @@ protected:
 
     std::vector<int16_t> DecodeWithFfmpeg(const fs::path& file) {
         const fs::path raw = Path("ffmpeg-decoded.raw");
-        EXPECT_TRUE(RunTool("ffmpeg -nostdin -v error -y -i " + Quoted(file) + " -f s16le -c:a pcm_s16le " + Quoted(raw)));
+        EXPECT_TRUE(
+            RunTool("ffmpeg -nostdin -v error -y -i " + Quoted(file) + " -f s16le -c:a pcm_s16le " + Quoted(raw)));
         return LittleEndianSamples(ReadFile(raw));
     }
 
@@ -155,8 +156,9 @@ TEST_F(WaveInteropTest, ReadsWhatTheToolsWrite) {
         for (EWaveFileType type : {EWaveFileType::Riff, EWaveFileType::Aiff}) {
             for (size_t channels : {1u, 2u}) {
                 for (uint32_t rate : kRates) {
-                    SCOPED_TRACE(::testing::Message() << WriterName(writer) << (type == EWaveFileType::Riff ? " WAV " : " AIFF ")
-                                                      << channels << "ch " << rate << " Hz");
+                    SCOPED_TRACE(::testing::Message()
+                                 << WriterName(writer) << (type == EWaveFileType::Riff ? " WAV " : " AIFF ") << channels
+                                 << "ch " << rate << " Hz");
                     const Channels signal = TestSignal(channels, kFrames, rate + static_cast<uint32_t>(channels));
                     const fs::path file = WriteWithTool(writer, type, rate, signal);
                     ExpectReadAsTheToolsRead(file, type, rate, signal);
@@ -172,7 +174,8 @@ TEST_F(WaveInteropTest, ReadsWhatTheToolsWrite) {
 TEST_F(WaveInteropTest, ReadsWavWithListChunkBeforeTheData) {
     const Channels signal = TestSignal(2, kFrames, 3);
     const fs::path file = Path("tagged.wav");
-    ASSERT_TRUE(RunTool(FfmpegRawInput(44100, 2, WriteRaw(signal)) + " -metadata title=x -c:a pcm_s16le " + Quoted(file)));
+    ASSERT_TRUE(
+        RunTool(FfmpegRawInput(44100, 2, WriteRaw(signal)) + " -metadata title=x -c:a pcm_s16le " + Quoted(file)));
     const std::vector<std::string> ids = ChunkIds(SplitChunks(ReadFile(file), false));
     const auto list = std::find(ids.begin(), ids.end(), "LIST");
     ASSERT_NE(list, ids.end()) << "ffmpeg wrote no LIST chunk";

@@ -57,8 +57,7 @@ inline constexpr ExtendedBytes kRate48000 = {0x40, 0x0E, 0xBB, 0x80, 0, 0, 0, 0,
 inline constexpr ExtendedBytes kRate32000 = {0x40, 0x0D, 0xFA, 0x00, 0, 0, 0, 0, 0, 0};
 
 Bytes CommonBody(uint16_t channels, uint32_t frames, uint16_t sampleSize, const ExtendedBytes& rate);
-Bytes CommonChunk(uint16_t channels, uint32_t frames, const ExtendedBytes& rate = kRate44100,
-                  uint16_t sampleSize = 16);
+Bytes CommonChunk(uint16_t channels, uint32_t frames, const ExtendedBytes& rate = kRate44100, uint16_t sampleSize = 16);
 Bytes SoundDataChunk(const Bytes& samples, uint32_t offset = 0);
 
 // Interleaved frames; samples[c][i] is frame i of channel c.

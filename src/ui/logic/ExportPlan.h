@@ -26,8 +26,7 @@ std::vector<CExportJob> PlanExport(const CTrackMatrixModel& matrix);
 // The file one output is written to: the chosen path with the job's suffix before its
 // extension, then the extension replaced by "." and the first three characters of the
 // save dialog's default extension.
-std::string ExportOutputPath(const std::string& chosenPath, const CExportJob& job,
-                             const std::string& defaultExtension);
+std::string ExportOutputPath(const std::string& chosenPath, const CExportJob& job, const std::string& defaultExtension);
 
 // The progress dialog's title while the file is written: its name and extension, then
 // " exporting...".

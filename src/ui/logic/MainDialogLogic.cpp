@@ -51,8 +51,8 @@ bool CMainDialogLogic::LoadCard(const std::string& drive, int songNumber, bool r
     if (volume_.songList->empty()) {
         return FailLoad(reportErrors, kNoSongMessage, true);
     }
-    const uint16_t number = songNumber == kFirstSong ? volume_.songList->begin()->first
-                                                     : static_cast<uint16_t>(songNumber);
+    const uint16_t number =
+        songNumber == kFirstSong ? volume_.songList->begin()->first : static_cast<uint16_t>(songNumber);
     if (!volume_.LoadSong(number)) {
         return FailLoad(reportErrors, ZQLib::ZQ::GetResultMessage(volume_.lastResult), true);
     }

@@ -14,16 +14,17 @@ namespace ZQWC {
 namespace {
 
 constexpr std::array<std::string_view, 32> kPseudoFileSystems = {
-    "proc",     "sysfs",     "tmpfs",      "devtmpfs",  "devpts",      "cgroup",    "cgroup2",     "mqueue",
-    "debugfs",  "tracefs",   "securityfs", "pstore",    "bpf",         "configfs",  "fusectl",     "hugetlbfs",
-    "autofs",   "binfmt_misc", "overlay",  "aufs",      "squashfs",    "nsfs",      "efivarfs",    "rpc_pipefs",
-    "selinuxfs", "ramfs",    "nfsd",       "fuse.gvfsd-fuse", "fuse.portal", "fuse.lxcfs", "fuse.snapfuse", "devfs",
+    "proc",        "sysfs",      "tmpfs",         "devtmpfs",    "devpts",  "cgroup", "cgroup2",
+    "mqueue",      "debugfs",    "tracefs",       "securityfs",  "pstore",  "bpf",    "configfs",
+    "fusectl",     "hugetlbfs",  "autofs",        "binfmt_misc", "overlay", "aufs",   "squashfs",
+    "nsfs",        "efivarfs",   "rpc_pipefs",    "selinuxfs",   "ramfs",   "nfsd",   "fuse.gvfsd-fuse",
+    "fuse.portal", "fuse.lxcfs", "fuse.snapfuse", "devfs",
 };
 
 constexpr std::array<std::string_view, 6> kNetworkFileSystems = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse.sshfs"};
 
-constexpr std::array<std::string_view, 7> kRemovableFileSystems = {"vfat", "msdos", "exfat", "fat", "ntfs", "ntfs3",
-                                                                    "fuseblk"};
+constexpr std::array<std::string_view, 7> kRemovableFileSystems = {"vfat", "msdos", "exfat",  "fat",
+                                                                   "ntfs", "ntfs3", "fuseblk"};
 
 // Folders of the system itself; nothing below them is a place for a card.
 constexpr std::array<std::string_view, 5> kSystemFolders = {"/proc", "/sys", "/dev", "/run", "/snap"};
@@ -36,8 +37,8 @@ bool Contains(const std::array<std::string_view, N>& names, std::string_view nam
 }
 
 bool IsBelow(std::string_view path, std::string_view folder) {
-    return path == folder || (path.size() > folder.size() && path.substr(0, folder.size()) == folder &&
-                              path[folder.size()] == '/');
+    return path == folder ||
+           (path.size() > folder.size() && path.substr(0, folder.size()) == folder && path[folder.size()] == '/');
 }
 
 bool IsSystemFolder(std::string_view path) {
@@ -93,8 +94,7 @@ std::vector<CMountedVolume> ParseMountInfo(std::string_view mountInfo) {
             tokens.push_back(token);
         }
         // id, parent, device, root, mount point, options, optional fields..., "-", type, source, ...
-        const size_t separator =
-            static_cast<size_t>(std::find(tokens.begin(), tokens.end(), "-") - tokens.begin());
+        const size_t separator = static_cast<size_t>(std::find(tokens.begin(), tokens.end(), "-") - tokens.begin());
         if (separator < 6 || separator + 1 >= tokens.size()) {
             continue;
         }

@@ -35,8 +35,8 @@ std::string CurrentUserName() {
     struct passwd entry {};
     struct passwd* found = nullptr;
     char buffer[1024];
-    if (::getpwuid_r(uid, &entry, buffer, sizeof(buffer), &found) == 0 && found != nullptr && found->pw_name != nullptr &&
-        found->pw_name[0] != '\0') {
+    if (::getpwuid_r(uid, &entry, buffer, sizeof(buffer), &found) == 0 && found != nullptr &&
+        found->pw_name != nullptr && found->pw_name[0] != '\0') {
         return found->pw_name;
     }
     return std::to_string(uid);
@@ -54,7 +54,8 @@ std::string SettingsFilePath(const std::string& programFolder, const std::string
 
 bool IsWritableFolder(const std::string& folder) {
     std::error_code error;
-    return !folder.empty() && std::filesystem::is_directory(folder, error) && ::access(folder.c_str(), W_OK | X_OK) == 0;
+    return !folder.empty() && std::filesystem::is_directory(folder, error) &&
+           ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
 }  // namespace ZQWC

@@ -7,20 +7,18 @@ namespace ZQWC {
 std::optional<CLinkStates> ModelDefaultLinks(uint8_t model) {
     using namespace ZQLib::ZQ;
     switch (model) {
-        case ModelD40:
-        case ModelC30:
-            return CLinkStates{false, false, false, false};
-        case ModelB20:
-            return CLinkStates{false, false, false, true};
-        case ModelA10:
-            return CLinkStates{false, false, true, true};
-        default:
-            return std::nullopt;
+    case ModelD40:
+    case ModelC30:
+        return CLinkStates{false, false, false, false};
+    case ModelB20:
+        return CLinkStates{false, false, false, true};
+    case ModelA10:
+        return CLinkStates{false, false, true, true};
+    default:
+        return std::nullopt;
     }
 }
 
-CLinkStates UsableLinks(int trackCount) {
-    return CLinkStates{true, trackCount >= 3, trackCount >= 5, trackCount > 6};
-}
+CLinkStates UsableLinks(int trackCount) { return CLinkStates{true, trackCount >= 3, trackCount >= 5, trackCount > 6}; }
 
 }  // namespace ZQWC

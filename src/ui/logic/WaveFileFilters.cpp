@@ -7,13 +7,9 @@ namespace {
 constexpr char kSeparator = '|';
 constexpr const char* kEveryFile = "*.*";
 
-std::string PatternText(const CWaveFileFilter& entry) {
-    return std::string("*") + entry.extension;
-}
+std::string PatternText(const CWaveFileFilter& entry) { return std::string("*") + entry.extension; }
 
-std::string NameText(const CWaveFileFilter& entry) {
-    return std::string(entry.name) + "(" + PatternText(entry) + ")";
-}
+std::string NameText(const CWaveFileFilter& entry) { return std::string(entry.name) + "(" + PatternText(entry) + ")"; }
 
 }  // namespace
 

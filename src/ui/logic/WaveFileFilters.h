@@ -8,7 +8,7 @@ namespace ZQWC {
 
 // One entry of the file dialogs' filter table.
 struct CWaveFileFilter {
-    int waveType;           // 0 RIFF WAVE, 1 AIFF, 2 any file
+    int waveType;  // 0 RIFF WAVE, 1 AIFF, 2 any file
     const char* name;
     const char* extension;  // with its dot
 };
