@@ -65,8 +65,7 @@ bool CCardVolume::LoadCard() {
         songList.reset();
         return Fail(SongListReadError);
     }
-    lastResult = Ok;
-    return true;
+    return Succeed();
 }
 
 bool CCardVolume::LoadSong(uint16_t number) {
@@ -87,8 +86,7 @@ bool CCardVolume::LoadSong(uint16_t number) {
         return Fail(SongReadError);
     }
     song = std::move(loaded);
-    lastResult = Ok;
-    return true;
+    return Succeed();
 }
 
 bool CCardVolume::GetFreeSpace(const std::string& path, uint64_t& freeBytes) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ResultDetail.h"
 #include "cardfs/ResultCode.h"
 #include "cardfs/Song.h"
 #include "cardfs/SongList.h"
@@ -66,12 +67,21 @@ public:
     std::unique_ptr<CWaveFileInfo> waveFile;
     std::unique_ptr<CBlockRange> range;
     EResultCode lastResult = Ok;
+    // What the last failure concerned (path, system reason, cell); empty after a success
+    // and for failures that need no more than their message.
+    CResultDetail lastDetail;
     IProgressUI* progress = nullptr;  // not owned; attached for one conversion
 
 private:
-    bool Fail(EResultCode code) {
+    bool Fail(EResultCode code, CResultDetail detail = {}) {
         lastResult = code;
+        lastDetail = std::move(detail);
         return false;
+    }
+    bool Succeed() {
+        lastResult = Ok;
+        lastDetail.Clear();
+        return true;
     }
 };
 

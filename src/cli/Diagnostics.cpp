@@ -6,14 +6,11 @@ namespace ZQCard {
 
 void PrintMessage(const std::string& text) { std::fprintf(stderr, "%s: %s\n", kProgramName, text.c_str()); }
 
-int ReportResult(ZQLib::ZQ::EResultCode code) {
+int ReportResult(ZQLib::ZQ::EResultCode code, const ZQLib::CResultDetail& detail) {
     const char* message = ZQLib::ZQ::GetResultMessage(code);
-    if (code <= 0 || *message == '\0') {
-        PrintMessage("failed");
-        return 1;
-    }
-    PrintMessage(message);
-    return code;
+    const std::string text = code <= 0 || *message == '\0' ? std::string("failed") : std::string(message);
+    PrintMessage(detail.Empty() ? text : text + ": " + detail.Text());
+    return code <= 0 || *message == '\0' ? 1 : code;
 }
 
 int ReportUsageError(const std::string& text, const std::string& command) {

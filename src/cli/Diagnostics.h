@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/ResultDetail.h"
 #include "cardfs/ResultCode.h"
 
 namespace ZQCard {
@@ -17,9 +18,11 @@ enum ExitStatus : int {
 // Prints "zqcard: " and `text` as one line on stderr.
 void PrintMessage(const std::string& text);
 
-// Prints the message of a failed operation's result code; returns the code as the exit
-// status (a code without a message, which no failure stores, still fails with 1).
-int ReportResult(ZQLib::ZQ::EResultCode code);
+// Prints the message of a failed operation's result code, followed by its detail when
+// there is one ("zqcard: Failed to write wave file.: /out/t.wav: Read-only file
+// system"); returns the code as the exit status (a code without a message, which no
+// failure stores, still fails with 1).
+int ReportResult(ZQLib::ZQ::EResultCode code, const ZQLib::CResultDetail& detail = {});
 
 // Prints `text` and a pointer to the help of `command` (of the program when empty);
 // returns ExitUsage.

@@ -141,7 +141,7 @@ int RunExport(const ExportOptions& options) {
         volume.progress = nullptr;
         progress.Finish();
         if (!exported) {
-            return ReportResult(volume.lastResult);
+            return ReportResult(volume.lastResult, volume.lastDetail);
         }
         std::printf("%s\n", job.path.c_str());
         if (progress.WasCancelled()) {

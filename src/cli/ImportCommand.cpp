@@ -32,7 +32,7 @@ int RunImport(const ImportOptions& options) {
     CCardVolume& volume = session.volume;
     const CInterruptGuard guard;  // the import's first change to the card comes before its first block
     if (!volume.LoadImportFile(options.file)) {
-        return ReportResult(volume.lastResult);
+        return ReportResult(volume.lastResult, volume.lastDetail);
     }
     volume.PrepareImport();
     // The target cells ascending: the pair's odd-numbered track gets the left channel.
@@ -49,7 +49,7 @@ int RunImport(const ImportOptions& options) {
     volume.progress = nullptr;
     progress.Finish();
     if (!imported) {
-        return ReportResult(volume.lastResult);
+        return ReportResult(volume.lastResult, volume.lastDetail);
     }
     if (progress.WasCancelled()) {
         PrintMessage("interrupted; the card is unchanged");

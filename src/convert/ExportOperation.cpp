@@ -142,8 +142,7 @@ bool CCardVolume::Export(uint8_t cellA, uint8_t cellB, bool stereo) {
                 return Fail(WaveWriteError);
             }
             guard.Keep();
-            lastResult = Ok;
-            return true;
+            return Succeed();
         }
         if (!readerA.ReadBlock(blocks[0]) || (readerB && !readerB->ReadBlock(blocks[1]))) {
             return Fail(TrackReadError);
@@ -158,8 +157,7 @@ bool CCardVolume::Export(uint8_t cellA, uint8_t cellB, bool stereo) {
         return Fail(WaveWriteError);
     }
     guard.Keep();
-    lastResult = Ok;
-    return true;
+    return Succeed();
 }
 
 }  // namespace ZQLib::ZQ

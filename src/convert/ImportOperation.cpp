@@ -160,8 +160,7 @@ bool CCardVolume::LoadImportFile(const std::string& fileName) {
         return Fail(WaveReadError);
     }
     waveFile = std::move(info);
-    lastResult = Ok;
-    return true;
+    return Succeed();
 }
 
 void CCardVolume::PrepareImport() {
@@ -222,8 +221,7 @@ bool CCardVolume::Import() {
     }
     for (uint32_t position = range->first; position < range->last; ++position) {
         if (progress && !progress->SetPosition(position)) {
-            lastResult = Ok;  // cancelled: nothing of the import remains
-            return true;
+            return Succeed();  // cancelled: nothing of the import remains
         }
         if (!wave.ReadBlock(channelList)) {
             return Fail(WaveReadError);
@@ -254,8 +252,7 @@ bool CCardVolume::Import() {
     }
     takeData.Commit();
     takeData.Close();
-    lastResult = Ok;
-    return true;
+    return Succeed();
 }
 
 }  // namespace ZQLib::ZQ
