@@ -13,13 +13,17 @@ namespace ZQLib {
 namespace {
 
 // The whole of a transfer, across short reads and writes and interruptions. Returns
-// the bytes moved; fewer than asked means the end of the file or an error.
-size_t ReadAt(int fd, unsigned char* data, size_t size, off_t at) {
+// the bytes moved; fewer than asked means the end of the file, or an error whose number
+// is left in `error` (0 at the end of the file).
+size_t ReadAt(int fd, unsigned char* data, size_t size, off_t at, int& error) {
     size_t done = 0;
+    error = 0;
     while (done < size) {
         const ssize_t got = ::pread(fd, data + done, size - done, at + static_cast<off_t>(done));
         if (got < 0 && errno == EINTR)
             continue;
+        if (got < 0)
+            error = errno;
         if (got <= 0)
             break;
         done += static_cast<size_t>(got);
@@ -27,22 +31,32 @@ size_t ReadAt(int fd, unsigned char* data, size_t size, off_t at) {
     return done;
 }
 
-bool WriteAt(int fd, const unsigned char* data, size_t size, off_t at) {
+// Returns 0, or the error number of the failure (ENOSPC when the device took nothing).
+int WriteAt(int fd, const unsigned char* data, size_t size, off_t at) {
     size_t done = 0;
     while (done < size) {
         const ssize_t put = ::pwrite(fd, data + done, size - done, at + static_cast<off_t>(done));
         if (put < 0 && errno == EINTR)
             continue;
-        if (put <= 0)
-            return false;
+        if (put < 0)
+            return errno;
+        if (put == 0)
+            return ENOSPC;
         done += static_cast<size_t>(put);
     }
-    return true;
+    return 0;
 }
 
 }  // namespace
 
 CBinaryFileStream::CBinaryFileStream(uint32_t byteOrder) : byteOrder_(byteOrder) {}
+
+void CBinaryFileStream::SetFailure(uint8_t bits, int error) {
+    if (!fail() && error_ == 0) {
+        error_ = error;
+    }
+    state_ |= bits;
+}
 
 CBinaryFileStream::~CBinaryFileStream() {
     if (IsOpen()) {
@@ -65,16 +79,16 @@ void CBinaryFileStream::Open(const std::string& name, int32_t mode) {
         flags |= O_RDWR;
         break;
     default:
-        state_ |= kFailBit;
+        SetFailure(kFailBit, EINVAL);
         return;
     }
     if (IsOpen()) {
-        state_ |= kFailBit;
+        SetFailure(kFailBit, EBUSY);
         return;
     }
     fd_ = ::open(name.c_str(), flags, 0666);
     if (fd_ < 0) {
-        state_ |= kFailBit;
+        SetFailure(kFailBit, errno);
         return;
     }
     if (!buffer_) {
@@ -97,13 +111,13 @@ bool CBinaryFileStream::Settle() {
     if (cursor_ == 0) {
         return true;
     }
-    const bool written = WriteAt(fd_, buffer_.get(), cursor_, bufferStart_);
+    const int error = WriteAt(fd_, buffer_.get(), cursor_, bufferStart_);
     bufferStart_ += static_cast<std::streamoff>(cursor_);
     cursor_ = 0;
-    if (!written) {
-        state_ |= kBadBit;
+    if (error != 0) {
+        SetFailure(kBadBit, error);
     }
-    return written;
+    return error == 0;
 }
 
 void CBinaryFileStream::MoveTo(std::streamoff position) {
@@ -126,7 +140,7 @@ bool CBinaryFileStream::Close() {
             (void)::fsync(fd_);  // the data reaches the device; a failure here changes nothing
         }
         if (::close(fd_) != 0) {
-            state_ |= kFailBit;
+            SetFailure(kFailBit, errno);
         }
         fd_ = -1;
         cursor_ = end_ = 0;
@@ -171,7 +185,7 @@ CBinaryFileStream& CBinaryFileStream::ReadRawSlow(void* data, std::streamsize si
         return *this;
     }
     if (!IsOpen()) {
-        state_ |= kFailBit;
+        SetFailure(kFailBit, EBADF);
         return *this;
     }
     if (!reading_ && !Settle()) {
@@ -192,19 +206,21 @@ CBinaryFileStream& CBinaryFileStream::ReadRawSlow(void* data, std::streamsize si
     cursor_ = end_ = 0;
     reading_ = true;
     if (wanted >= kBufferSize) {
-        const size_t got = ReadAt(fd_, out, wanted, bufferStart_);
+        int error = 0;
+        const size_t got = ReadAt(fd_, out, wanted, bufferStart_, error);
         bufferStart_ += static_cast<std::streamoff>(got);
         if (got < wanted) {
-            state_ |= kFailBit | kEofBit;
+            SetFailure(error != 0 ? kBadBit : kFailBit | kEofBit, error);
         }
         return *this;
     }
-    end_ = ReadAt(fd_, buffer_.get(), kBufferSize, bufferStart_);
+    int error = 0;
+    end_ = ReadAt(fd_, buffer_.get(), kBufferSize, bufferStart_, error);
     const size_t take = std::min(wanted, end_);
     std::memcpy(out, buffer_.get(), take);
     cursor_ = take;
     if (take < wanted) {
-        state_ |= kFailBit | kEofBit;
+        SetFailure(error != 0 ? kBadBit : kFailBit | kEofBit, error);
     }
     return *this;
 }
@@ -214,7 +230,7 @@ CBinaryFileStream& CBinaryFileStream::WriteRawSlow(const void* data, std::stream
         return *this;
     }
     if (!writable_) {
-        state_ |= kBadBit;
+        SetFailure(kBadBit, EBADF);
         return *this;
     }
     if (!Settle()) {
@@ -223,8 +239,8 @@ CBinaryFileStream& CBinaryFileStream::WriteRawSlow(const void* data, std::stream
     const auto* in = static_cast<const unsigned char*>(data);
     const size_t length = static_cast<size_t>(size);
     if (length >= kBufferSize) {
-        if (!WriteAt(fd_, in, length, bufferStart_)) {
-            state_ |= kBadBit;
+        if (const int error = WriteAt(fd_, in, length, bufferStart_); error != 0) {
+            SetFailure(kBadBit, error);
             return *this;
         }
         bufferStart_ += static_cast<std::streamoff>(length);
@@ -240,7 +256,7 @@ CBinaryFileStream& CBinaryFileStream::Seek(std::streamoff off, std::ios_base::se
         return *this;
     }
     if (!IsOpen()) {
-        state_ |= kFailBit;
+        SetFailure(kFailBit, EBADF);
         return *this;
     }
     state_ &= static_cast<uint8_t>(~kEofBit);
@@ -253,14 +269,14 @@ CBinaryFileStream& CBinaryFileStream::Seek(std::streamoff off, std::ios_base::se
         }
         struct stat info;
         if (::fstat(fd_, &info) != 0) {
-            state_ |= kFailBit;
+            SetFailure(kFailBit, errno);
             return *this;
         }
         base = info.st_size;
     }
     const std::streamoff target = base + off;
     if (target < 0) {
-        state_ |= kFailBit;
+        SetFailure(kFailBit, EINVAL);
         return *this;
     }
     MoveTo(target);
@@ -273,15 +289,15 @@ bool CBinaryFileStream::ExtendTo(uint64_t size) {
     }
     struct stat info;
     if (::fstat(fd_, &info) != 0) {
-        state_ |= kFailBit;
+        SetFailure(kFailBit, errno);
         return false;
     }
     if (static_cast<uint64_t>(info.st_size) >= size) {
         return true;
     }
     const unsigned char last = 0xFF;
-    if (!WriteAt(fd_, &last, 1, static_cast<off_t>(size - 1))) {
-        state_ |= kBadBit;
+    if (const int error = WriteAt(fd_, &last, 1, static_cast<off_t>(size - 1)); error != 0) {
+        SetFailure(kBadBit, error);
         return false;
     }
     return true;

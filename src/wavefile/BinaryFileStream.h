@@ -48,6 +48,9 @@ public:
     bool IsOpen() const { return fd_ >= 0; }
     const std::string& GetFileName() const { return fileName_; }
     int32_t GetOpenMode() const { return openMode_; }
+    // The system's error number of the first failure that set the error state (0 when
+    // the failure had none, such as a read past the end); kept until clear().
+    int LastError() const { return error_; }
 
     // Closes the file; when it was open for output, its data is pushed to the device
     // first (failures of that push are ignored). True unless the stream has failed.
@@ -116,7 +119,10 @@ public:
     bool fail() const { return (state_ & (kFailBit | kBadBit)) != 0; }
     bool bad() const { return (state_ & kBadBit) != 0; }
     bool eof() const { return (state_ & kEofBit) != 0; }
-    void clear() { state_ = 0; }
+    void clear() {
+        state_ = 0;
+        error_ = 0;
+    }
     explicit operator bool() const { return !fail(); }
 
     // Typed helpers for integers in the stream's byte order.
@@ -150,12 +156,15 @@ private:
     // Writes out buffered output, or drops buffered input; the position stays.
     bool Settle();
     void MoveTo(std::streamoff position);
+    // Sets `bits` of the error state and keeps `error` when it is the first failure's.
+    void SetFailure(uint8_t bits, int error);
 
     uint32_t byteOrder_;
     int fd_ = -1;
     std::string fileName_;
     int32_t openMode_ = 0;
     uint8_t state_ = 0;
+    int error_ = 0;
     // The buffer holds file bytes from bufferStart_ on: input [0, end_) with the
     // position at cursor_, or output [0, cursor_) not yet written.
     std::unique_ptr<unsigned char[]> buffer_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -90,6 +91,29 @@ TEST_F(BinaryFileStreamTest, FailedReadIsStickyAndLeavesBytesUnswapped) {
     EXPECT_TRUE(stream.fail());
     EXPECT_EQ(byte, 0);
     EXPECT_FALSE(stream.Close());
+}
+
+TEST_F(BinaryFileStreamTest, KeepsTheSystemsReasonOfTheFirstFailure) {
+    CBinaryFileStream missing;
+    missing.Open((dir.path() / "missing.bin").string(), CBinaryFileStream::ModeRead);
+    EXPECT_EQ(missing.LastError(), ENOENT);
+    missing.seekg(0);  // a later failure does not replace the first reason
+    EXPECT_EQ(missing.LastError(), ENOENT);
+    missing.clear();
+    EXPECT_EQ(missing.LastError(), 0);
+
+    CBinaryFileStream folder;
+    folder.Open(dir.path().string(), CBinaryFileStream::ModeUpdate);
+    EXPECT_EQ(folder.LastError(), EISDIR);
+
+    // Running out of bytes is no system error.
+    Spit(file, {0x01});
+    CBinaryFileStream shortFile;
+    shortFile.Open(file.string(), CBinaryFileStream::ModeRead);
+    uint16_t value = 0;
+    shortFile.ReadValue(value);
+    EXPECT_TRUE(shortFile.fail());
+    EXPECT_EQ(shortFile.LastError(), 0);
 }
 
 TEST_F(BinaryFileStreamTest, OpenModes) {
