@@ -581,6 +581,36 @@ TEST_F(MainDialog, OtherFolderAddsTheChosenCardAndRemembersIt) {
     EXPECT_EQ(next.DriveSelector()->currentIndex(), 0) << "it was the last drive";
 }
 
+TEST_F(MainDialog, AFolderGivenToTheProgramOpensLikeOtherFolder) {
+    const QString demo = harness.AddCard("demo", DemoCard());
+    const QString plain = harness.MakeFolder("plain");
+    harness.volumes.clear();
+    CZQWCDlg& dialog = harness.Open();
+    CDriveSelector* selector = dialog.DriveSelector();
+
+    // A file deep inside the card, its names in another letter case.
+    dialog.OpenCardFolder(demo + "/KYNTEL/zq0/SONG0001.ZQ0/TAKE_EVT.ZQ0");
+    EXPECT_EQ(harness.folderChooser.asked, 0);
+    ASSERT_EQ(selector->count(), 2);
+    EXPECT_EQ(selector->currentText(), demo);
+    EXPECT_EQ(selector->KindAt(0), CDriveSelector::CardFolderEntry);
+    EXPECT_EQ(Read(dialog).currentSong, "0001: MY SONG");
+    EXPECT_EQ(harness.settings().CardFolders(), QStringList{demo});
+    EXPECT_TRUE(harness.messages.messages.empty());
+
+    // A folder without a card says so, as choosing it does.
+    dialog.OpenCardFolder(plain);
+    EXPECT_EQ(selector->currentText(), plain);
+    EXPECT_FALSE(Read(dialog).songSelectorEnabled);
+    EXPECT_EQ(harness.messages.messages, std::vector<std::string>{"Not ZQ series memory card."});
+
+    // Given again, the card's entry is chosen once more.
+    dialog.OpenCardFolder(demo);
+    EXPECT_EQ(selector->count(), 3);
+    EXPECT_EQ(selector->currentText(), demo);
+    EXPECT_EQ(Read(dialog).currentSong, "0001: MY SONG");
+}
+
 TEST_F(MainDialog, CancellingOtherFolderKeepsTheDriveThatWasChosen) {
     const QString demo = harness.AddCard("demo", DemoCard());
     CZQWCDlg& dialog = harness.Open();
