@@ -14,12 +14,12 @@ CStartRequest ParseStartArguments(const QStringList& arguments) {
     QCommandLineParser parser;
     // One dash or two: "-platform" stays one unknown word instead of six letters.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.setApplicationDescription(QStringLiteral(
-        "Exports the tracks of a ZQ-series recorder's memory card to 16-bit WAV or AIFF files\n"
-        "and imports such files back as new takes.\n\n"
-        "Only one copy runs per user: a second start with a folder hands the folder to the\n"
-        "running copy, which opens it, and ends. The toolkit's standard options, such as\n"
-        "-platform, are taken as well."));
+    parser.setApplicationDescription(
+        QStringLiteral("Exports the tracks of a ZQ-series recorder's memory card to 16-bit WAV or AIFF files\n"
+                       "and imports such files back as new takes.\n\n"
+                       "Only one copy runs per user: a second start with a folder hands the folder to the\n"
+                       "running copy, which opens it, and ends. The toolkit's standard options, such as\n"
+                       "-platform, are taken as well."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Shows this help and ends."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},

@@ -21,8 +21,8 @@ struct ArgumentCase {
     const char* what;
     QStringList arguments;
     CStartRequest::EAction action;
-    QString folder;        // for Run
-    const char* saying;    // a part of the text
+    QString folder;      // for Run
+    const char* saying;  // a part of the text
 };
 
 void PrintTo(const ArgumentCase& c, std::ostream* os) { *os << c.what; }
