@@ -3,14 +3,13 @@
 #include <QApplication>
 #include <QStandardPaths>
 #include <QStyleFactory>
-#include <QTimer>
 
 #include <cstdio>
-#include <utility>
 
 #include "ui/BuildInfo.h"
 #include "ui/FileDialogRunner.h"
 #include "ui/FolderChooser.h"
+#include "ui/FolderRequests.h"
 #include "ui/ImageLibrary.h"
 #include "ui/MessageBoxSink.h"
 #include "ui/ProgramSettings.h"
@@ -19,52 +18,6 @@
 #include "ui/logic/ProgramIdentity.h"
 
 namespace ZQWC {
-
-namespace {
-
-constexpr int kRetryWhileBusyMs = 200;
-
-// Opens the card folders that reach the program, from its command line or from a later
-// start, once the main dialog is free for it: never in the middle of a conversion, nor
-// while another window of the program waits for the user. The latest request wins.
-class CFolderRequests : public QObject {
-public:
-    explicit CFolderRequests(CZQWCDlg& dialog) : dialog_(dialog) {
-        retry_.setSingleShot(true);
-        retry_.setInterval(kRetryWhileBusyMs);
-        connect(&retry_, &QTimer::timeout, this, &CFolderRequests::OpenWhenFree);
-    }
-
-    void Request(const QString& folder) {
-        pending_ = folder;
-        // Queued, so that a request never runs inside the handler that received it.
-        QTimer::singleShot(0, this, &CFolderRequests::OpenWhenFree);
-    }
-
-private:
-    bool DialogBusy() const {
-        const QWidget* modal = QApplication::activeModalWidget();
-        return !dialog_.isVisible() || !dialog_.isEnabled() || (modal != nullptr && modal != &dialog_);
-    }
-
-    void OpenWhenFree() {
-        if (pending_.isEmpty()) {
-            return;
-        }
-        if (DialogBusy()) {
-            retry_.start();
-            return;
-        }
-        const QString folder = std::exchange(pending_, QString());
-        dialog_.OpenCardFolder(folder);
-    }
-
-    CZQWCDlg& dialog_;
-    QString pending_;
-    QTimer retry_;
-};
-
-}  // namespace
 
 void CZQWCApp::SetIdentity() {
     QCoreApplication::setApplicationVersion(QLatin1String(kBuildVersion));

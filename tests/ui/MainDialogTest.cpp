@@ -1,6 +1,7 @@
 // The main dialog on real cards: the states it shows for what the chosen drive holds,
 // drive and song changes, modes, links, keyboard and the preferences it keeps.
 #include <QComboBox>
+#include <QDialog>
 #include <QImage>
 #include <QLineEdit>
 #include <QSettings>
@@ -15,6 +16,7 @@
 
 #include "UiTestSupport.h"
 #include "ui/DriveSelector.h"
+#include "ui/FolderRequests.h"
 #include "ui/FunctionButton.h"
 #include "ui/ImageLibrary.h"
 #include "ui/PictureButton.h"
@@ -609,6 +611,39 @@ TEST_F(MainDialog, AFolderGivenToTheProgramOpensLikeOtherFolder) {
     EXPECT_EQ(selector->count(), 3);
     EXPECT_EQ(selector->currentText(), demo);
     EXPECT_EQ(Read(dialog).currentSong, "0001: MY SONG");
+}
+
+TEST_F(MainDialog, AFolderHandedOverWaitsUntilTheDialogIsFree) {
+    const QString one = harness.AddCard("one", DemoCard());
+    const QString two = harness.AddCard("two", DemoCard());
+    CZQWCDlg& dialog = harness.OpenShown();
+    CFolderRequests requests(dialog);
+    auto waitUntilOpened = [&] { return QTest::qWaitFor([&] { return requests.Pending().isEmpty(); }, 5000); };
+
+    // Another window of the program waits for the user (a question, a file dialog, the
+    // progress of a conversion): nothing changes beneath it.
+    QDialog question(&dialog);
+    question.setModal(true);
+    question.show();
+    requests.Request(one);
+    QTest::qWait(3 * CFolderRequests::kRetryWhileBusyMs);
+    EXPECT_EQ(requests.Pending(), one);
+    EXPECT_EQ(dialog.DriveSelector()->currentIndex(), -1);
+    question.hide();
+    ASSERT_TRUE(waitUntilOpened());
+    EXPECT_EQ(dialog.DriveSelector()->currentText(), one);
+
+    // While the dialog is disabled, as during a conversion, the last request waits.
+    dialog.setEnabled(false);
+    requests.Request(one + "/Kyntel");
+    requests.Request(two);
+    QTest::qWait(3 * CFolderRequests::kRetryWhileBusyMs);
+    EXPECT_EQ(dialog.DriveSelector()->currentText(), one);
+    dialog.setEnabled(true);
+    ASSERT_TRUE(waitUntilOpened());
+    EXPECT_EQ(dialog.DriveSelector()->currentText(), two);
+    EXPECT_EQ(Read(dialog).currentSong, "0001: MY SONG");
+    EXPECT_TRUE(harness.messages.messages.empty());
 }
 
 TEST_F(MainDialog, CancellingOtherFolderKeepsTheDriveThatWasChosen) {
