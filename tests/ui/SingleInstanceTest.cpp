@@ -288,8 +288,9 @@ TEST(SingleInstance, AnotherUserRunsACopyOfItsOwn) {
         GTEST_SKIP() << "needs the user nobody and setpriv";
     }
     ProgramCopy program("zqwc-users");
-    // Both users share one temporary folder, as they share /tmp, and have no
-    // XDG_RUNTIME_DIR: each gets a private runtime folder of its own in it.
+    // Both users share one temporary folder, as they share /tmp. This user has no
+    // XDG_RUNTIME_DIR; the other has inherited one that is not theirs (as after su or
+    // sudo -E). Each gets a private runtime folder of its own in the temporary folder.
     const fs::path shared = program.folder() / "tmp";
     fs::create_directory(shared);
     fs::permissions(program.folder(), fs::perms::all, fs::perm_options::replace);
@@ -307,6 +308,7 @@ TEST(SingleInstance, AnotherUserRunsACopyOfItsOwn) {
     ASSERT_TRUE(WaitForLock(myLock, mine));
 
     QProcess theirs;
+    environment.insert("XDG_RUNTIME_DIR", program.runtimeFolder());
     theirs.setProcessEnvironment(environment);
     theirs.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     theirs.start("setpriv", {"--reuid=" + QString::number(nobody->pw_uid), "--regid=" + QString::number(nobody->pw_gid),
