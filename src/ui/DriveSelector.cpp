@@ -109,10 +109,13 @@ void CDriveSelector::ChooseOtherFolder() {
     SelectEntry(previous);
     const QString start = previous >= 0 ? RootAt(previous) : QDir::homePath();
     const QString chosen = folderChooser_.ChooseFolder(window(), start);
-    if (chosen.isEmpty()) {
-        return;
+    if (!chosen.isEmpty()) {
+        OpenFolder(chosen);
     }
-    const QString root = QString::fromStdString(CardRootOfFolder(chosen.toStdString()));
+}
+
+void CDriveSelector::OpenFolder(const QString& folder) {
+    const QString root = QString::fromStdString(CardRootOfPath(folder.toStdString()));
     int index = FindRoot(root);
     if (index < 0) {
         index = AddCardFolder(root);

@@ -36,6 +36,11 @@ public:
     // The card folders as listed.
     QStringList CardFolders() const;
 
+    // Opens the card that `folder` (or a file) lies in, as choosing it through "Other
+    // folder…" does: its entry is selected, added first when missing, and DriveChosen
+    // is sent.
+    void OpenFolder(const QString& folder);
+
 Q_SIGNALS:
     // The user chose an entry (again); `root` is its root folder.
     void DriveChosen(const QString& root);

@@ -1,12 +1,15 @@
 #include "ui/ZQWCApp.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QStandardPaths>
 #include <QStyleFactory>
 
+#include <cstdio>
+
+#include "ui/BuildInfo.h"
 #include "ui/FileDialogRunner.h"
 #include "ui/FolderChooser.h"
+#include "ui/FolderRequests.h"
 #include "ui/ImageLibrary.h"
 #include "ui/MessageBoxSink.h"
 #include "ui/ProgramSettings.h"
@@ -16,6 +19,12 @@
 
 namespace ZQWC {
 
+void CZQWCApp::SetIdentity() {
+    QCoreApplication::setApplicationVersion(QLatin1String(kBuildVersion));
+    // Lets the desktop match the window with the menu entry and its icon.
+    QGuiApplication::setDesktopFileName(QLatin1String(kDesktopId));
+}
+
 QString CZQWCApp::ProgramName() {
     return QString::fromStdString(ProgramNameFromPath(QCoreApplication::applicationFilePath().toStdString()));
 }
@@ -24,14 +33,19 @@ QString CZQWCApp::SettingsFilePath() {
     const QString configFolder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     return QString::fromStdString(ZQWC::SettingsFilePath(QCoreApplication::applicationDirPath().toStdString(),
                                                          ProgramName().toStdString(), configFolder.toStdString(),
-                                                         IsWritableFolder));
+                                                         RealFileSystem()));
 }
 
-int CZQWCApp::Run() {
+int CZQWCApp::Run(const QString& cardFolder) {
     const QString programName = ProgramName();
-    CSingleInstance instance(QString::fromStdString(InstanceKey(programName.toStdString(), CurrentUserName())));
+    CSingleInstance instance(CSingleInstance::UserRuntimeFolder(),
+                             QString::fromStdString(InstanceKey(programName.toStdString(), CurrentUserName())));
     if (instance.Start() == CSingleInstance::AnotherCopy) {
-        instance.AskRunningCopyToRaise();
+        const bool handed =
+            cardFolder.isEmpty() ? instance.AskRunningCopyToRaise() : instance.AskRunningCopyToOpen(cardFolder);
+        if (!handed) {
+            std::fprintf(stderr, "%s: another copy runs, but did not answer\n", qPrintable(programName));
+        }
         return 0;
     }
 
@@ -44,7 +58,15 @@ int CZQWCApp::Run() {
     CModalFileDialogRunner fileDialogs;
     CZQWCDlg dialog(CMainDialogServices{settings, messages, folderChooser, fileDialogs});
     messages.SetParent(&dialog);
+    CFolderRequests folderRequests(dialog);
     QObject::connect(&instance, &CSingleInstance::RaiseRequested, &dialog, &CZQWCDlg::BringToFront);
+    QObject::connect(&instance, &CSingleInstance::OpenRequested, &dialog, [&](const QString& folder) {
+        dialog.BringToFront();
+        folderRequests.Request(folder);
+    });
+    if (!cardFolder.isEmpty()) {
+        folderRequests.Request(cardFolder);
+    }
     dialog.exec();
     return 0;
 }

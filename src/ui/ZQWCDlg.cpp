@@ -272,6 +272,8 @@ void CZQWCDlg::BringToFront() {
     activateWindow();
 }
 
+void CZQWCDlg::OpenCardFolder(const QString& folder) { driveSelector_->OpenFolder(folder); }
+
 void CZQWCDlg::ShowAboutBox() {
     CAboutDlg about(this);
     about.exec();

@@ -53,6 +53,9 @@ public:
 
     // Asked by a second start of the program: show this window in front.
     void BringToFront();
+    // Opens the card that `folder` (or a file) lies in, as "Other folder…" in the drive
+    // list does.
+    void OpenCardFolder(const QString& folder);
     // Shows the about box modally.
     void ShowAboutBox();
 

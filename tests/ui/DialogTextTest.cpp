@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "cardfs/ModelTable.h"
+#include "support/TempDir.h"
 #include "ui/logic/CardFolder.h"
 #include "ui/logic/SongEntry.h"
 #include "ui/logic/StereoLinkRules.h"
@@ -14,6 +17,7 @@
 using namespace ZQWC;
 using ZQLib::ZQ::CSongInfo;
 using ZQLib::ZQ::CSongList;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -70,6 +74,44 @@ TEST(CardFolder, AChosenDataDirectoryLeadsBackToTheCardsRoot) {
     EXPECT_EQ(CardRootOfFolder("/home/me/backup/Zq0"), "/home/me/backup/Zq0") << "Zq0 outside Kyntel is no card";
     EXPECT_EQ(CardRootOfFolder("/home/me/./cards/../cards/one"), "/home/me/cards/one");
     EXPECT_EQ(CardRootOfFolder("/"), "/");
+}
+
+TEST(CardFolder, AnyPathInsideACardLeadsUpToTheCardsRoot) {
+    zqtest::TempDir dir;
+    const fs::path card = dir.path() / "cards" / "band";
+    const fs::path song = card / "kYNTEL" / "zq0" / "SONG0001.ZQ0";  // letter case as a copy may carry it
+    fs::create_directories(song);
+    std::ofstream(song / "TAKE_DAT.ZQ0") << "x";
+    const fs::path plain = dir.path() / "plain" / "deeper";
+    fs::create_directories(plain);
+
+    struct Case {
+        fs::path given;
+        fs::path root;
+    };
+    const Case cases[] = {
+        {card, card},
+        {card / "kYNTEL" / "zq0", card},
+        {song, card},
+        {song / "TAKE_DAT.ZQ0", card},
+        {song / "missing.wav", card},
+        {fs::path(song.string() + "/"), card},
+        {card / "kYNTEL" / "zq0" / ".." / "zq0", card},
+        {plain, plain},
+        {plain / "file.wav", plain},
+        {dir.path() / "plain" / "Kyntel" / "Zq0", dir.path() / "plain"},  // not there: taken by its name
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CardRootOfPath(c.given.string()), c.root.string()) << c.given;
+    }
+    EXPECT_EQ(CardRootOfPath(""), "");
+
+    // Relative paths are taken from the current folder.
+    const fs::path before = fs::current_path();
+    fs::current_path(card / "kYNTEL");
+    EXPECT_EQ(CardRootOfPath("zq0/SONG0001.ZQ0"), card.string());
+    EXPECT_EQ(CardRootOfPath("."), card.string());
+    fs::current_path(before);
 }
 
 TEST(VersionInfo, TheBuildsVersionAndLegalNotice) {

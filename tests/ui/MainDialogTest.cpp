@@ -1,6 +1,7 @@
 // The main dialog on real cards: the states it shows for what the chosen drive holds,
 // drive and song changes, modes, links, keyboard and the preferences it keeps.
 #include <QComboBox>
+#include <QDialog>
 #include <QImage>
 #include <QLineEdit>
 #include <QSettings>
@@ -15,6 +16,7 @@
 
 #include "UiTestSupport.h"
 #include "ui/DriveSelector.h"
+#include "ui/FolderRequests.h"
 #include "ui/FunctionButton.h"
 #include "ui/ImageLibrary.h"
 #include "ui/PictureButton.h"
@@ -579,6 +581,69 @@ TEST_F(MainDialog, OtherFolderAddsTheChosenCardAndRemembersIt) {
     EXPECT_EQ(next.DriveSelector()->FindRoot(demo), 0);
     EXPECT_EQ(next.DriveSelector()->KindAt(0), CDriveSelector::CardFolderEntry);
     EXPECT_EQ(next.DriveSelector()->currentIndex(), 0) << "it was the last drive";
+}
+
+TEST_F(MainDialog, AFolderGivenToTheProgramOpensLikeOtherFolder) {
+    const QString demo = harness.AddCard("demo", DemoCard());
+    const QString plain = harness.MakeFolder("plain");
+    harness.volumes.clear();
+    CZQWCDlg& dialog = harness.Open();
+    CDriveSelector* selector = dialog.DriveSelector();
+
+    // A file deep inside the card, its names in another letter case.
+    dialog.OpenCardFolder(demo + "/KYNTEL/zq0/SONG0001.ZQ0/TAKE_EVT.ZQ0");
+    EXPECT_EQ(harness.folderChooser.asked, 0);
+    ASSERT_EQ(selector->count(), 2);
+    EXPECT_EQ(selector->currentText(), demo);
+    EXPECT_EQ(selector->KindAt(0), CDriveSelector::CardFolderEntry);
+    EXPECT_EQ(Read(dialog).currentSong, "0001: MY SONG");
+    EXPECT_EQ(harness.settings().CardFolders(), QStringList{demo});
+    EXPECT_TRUE(harness.messages.messages.empty());
+
+    // A folder without a card says so, as choosing it does.
+    dialog.OpenCardFolder(plain);
+    EXPECT_EQ(selector->currentText(), plain);
+    EXPECT_FALSE(Read(dialog).songSelectorEnabled);
+    EXPECT_EQ(harness.messages.messages, std::vector<std::string>{"Not ZQ series memory card."});
+
+    // Given again, the card's entry is chosen once more.
+    dialog.OpenCardFolder(demo);
+    EXPECT_EQ(selector->count(), 3);
+    EXPECT_EQ(selector->currentText(), demo);
+    EXPECT_EQ(Read(dialog).currentSong, "0001: MY SONG");
+}
+
+TEST_F(MainDialog, AFolderHandedOverWaitsUntilTheDialogIsFree) {
+    const QString one = harness.AddCard("one", DemoCard());
+    const QString two = harness.AddCard("two", DemoCard());
+    CZQWCDlg& dialog = harness.OpenShown();
+    CFolderRequests requests(dialog);
+    auto waitUntilOpened = [&] { return QTest::qWaitFor([&] { return requests.Pending().isEmpty(); }, 5000); };
+
+    // Another window of the program waits for the user (a question, a file dialog, the
+    // progress of a conversion): nothing changes beneath it.
+    QDialog question(&dialog);
+    question.setModal(true);
+    question.show();
+    requests.Request(one);
+    QTest::qWait(3 * CFolderRequests::kRetryWhileBusyMs);
+    EXPECT_EQ(requests.Pending(), one);
+    EXPECT_EQ(dialog.DriveSelector()->currentIndex(), -1);
+    question.hide();
+    ASSERT_TRUE(waitUntilOpened());
+    EXPECT_EQ(dialog.DriveSelector()->currentText(), one);
+
+    // While the dialog is disabled, as during a conversion, the last request waits.
+    dialog.setEnabled(false);
+    requests.Request(one + "/Kyntel");
+    requests.Request(two);
+    QTest::qWait(3 * CFolderRequests::kRetryWhileBusyMs);
+    EXPECT_EQ(dialog.DriveSelector()->currentText(), one);
+    dialog.setEnabled(true);
+    ASSERT_TRUE(waitUntilOpened());
+    EXPECT_EQ(dialog.DriveSelector()->currentText(), two);
+    EXPECT_EQ(Read(dialog).currentSong, "0001: MY SONG");
+    EXPECT_TRUE(harness.messages.messages.empty());
 }
 
 TEST_F(MainDialog, CancellingOtherFolderKeepsTheDriveThatWasChosen) {

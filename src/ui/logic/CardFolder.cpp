@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string_view>
+#include <system_error>
 
 #include "cardfs/CardPath.h"
 
@@ -43,6 +44,30 @@ std::string CardRootOfFolder(const std::string& folder) {
         return path.parent_path().string();
     }
     return path.string();
+}
+
+std::string CardRootOfPath(const std::string& path) {
+    if (path.empty()) {
+        return path;
+    }
+    std::error_code error;
+    fs::path start = fs::absolute(fs::path(path), error);
+    if (error) {
+        start = fs::path(path);
+    }
+    start = fs::path(NormalizeFolder(start.string()));
+    if (!fs::is_directory(start, error)) {
+        start = start.parent_path();
+    }
+    for (fs::path folder = start;; folder = folder.parent_path()) {
+        if (fs::is_directory(ZQLib::ZQ::ResolveCardPath(folder.string(), ZQLib::ZQ::kDataDirectory), error)) {
+            return folder.string();
+        }
+        if (folder == folder.parent_path()) {
+            break;
+        }
+    }
+    return CardRootOfFolder(start.string());
 }
 
 }  // namespace ZQWC

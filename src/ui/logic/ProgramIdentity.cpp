@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "ui/logic/FileKinds.h"
+
 namespace ZQWC {
 
 namespace {
@@ -43,14 +45,16 @@ std::string CurrentUserName() {
 }
 
 std::string SettingsFilePath(const std::string& programFolder, const std::string& programName,
-                             const std::string& configFolder,
-                             const std::function<bool(const std::string&)>& isWritableFolder) {
+                             const std::string& configFolder, const CFileSystemProbe& probe) {
     const std::string fileName = programName + kSettingsExtension;
-    if (isWritableFolder(programFolder)) {
-        return (std::filesystem::path(programFolder) / fileName).string();
+    const std::string beside = (std::filesystem::path(programFolder) / fileName).string();
+    if (!programFolder.empty() && probe.isFile(beside) && probe.isWritableFolder(programFolder)) {
+        return beside;
     }
-    return (std::filesystem::path(configFolder) / fileName).string();
+    return (std::filesystem::path(configFolder) / programName / fileName).string();
 }
+
+CFileSystemProbe RealFileSystem() { return {IsWritableFolder, IsRegularFile}; }
 
 bool IsWritableFolder(const std::string& folder) {
     std::error_code error;

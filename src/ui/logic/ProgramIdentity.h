@@ -16,11 +16,23 @@ std::string InstanceKey(const std::string& programName, const std::string& userN
 // The user running the program: the login name, else the numeric user id.
 std::string CurrentUserName();
 
-// "<program folder>/<program name>.ini" when that folder can be written, else the
-// same file name in `configFolder` (the user's configuration folder).
+// Questions about the file system, asked by SettingsFilePath.
+struct CFileSystemProbe {
+    // Whether the current user may create files in a folder.
+    std::function<bool(const std::string&)> isWritableFolder;
+    // Whether a path names a regular file (or a link to one).
+    std::function<bool(const std::string&)> isFile;
+};
+
+// Where the settings file is: "<program folder>/<program name>.ini" when that file
+// exists and the folder can be written (a portable copy that keeps its settings beside
+// itself), else "<config folder>/<program name>/<program name>.ini", where
+// `configFolder` is the user's configuration folder ($XDG_CONFIG_HOME).
 std::string SettingsFilePath(const std::string& programFolder, const std::string& programName,
-                             const std::string& configFolder,
-                             const std::function<bool(const std::string&)>& isWritableFolder);
+                             const std::string& configFolder, const CFileSystemProbe& probe);
+
+// The real file system's answers.
+CFileSystemProbe RealFileSystem();
 
 // Whether the current user may create files in `folder`.
 bool IsWritableFolder(const std::string& folder);
