@@ -28,7 +28,7 @@ EWaveFileType ProbeType(const std::string& fileName, std::string& problem) {
         } else {
             probe.clear();
             probe.seekg(0, std::ios_base::end);
-            problem = probe.tellg() == 0 ? "empty file" : "truncated header";
+            problem = probe.tellg() == 0 ? "empty file" : "too short for a wave file";
         }
         return EWaveFileType::Unknown;
     }

@@ -172,6 +172,7 @@ TEST_F(HostileWaveFileTest, ARefusalSaysWhatWasWrong) {
         {"an AIFF-C file", Container(true, "FORM", "AIFC", CommonChunk(1, 50)), "form type 'AIFC' is not 'AIFF'"},
         {"text", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}, "not a RIFF WAVE or AIFF file"},
         {"empty", Bytes{}, "empty file"},
+        {"three bytes", Bytes{'h', 'i', '\n'}, "too short for a wave file"},
         {"cut in the root header", Truncated(Riff(data), 6), "truncated header"},
         {"cut in the format chunk", Truncated(Riff(Concat({FormatChunk(1, 44100), data})), 24),
          "file ends inside chunk 'fmt '"},
