@@ -224,7 +224,6 @@ bool ReadSongList(const std::string& dataDirectoryPath, CSongList& list, CSongLi
             return false;
         }
         stream.Close();
-        info.number = number;
         list[number] = info;
     }
     return true;

@@ -22,7 +22,7 @@ int RunSongs(const SongsOptions& options) {
         }
         std::printf("%s\n", DumpJson(list).c_str());
     } else {
-        if (songs.empty() && session.volume.songsNotListed == 0) {
+        if (songs.empty()) {
             PrintMessage("No song");
         }
         for (const auto& [number, info] : songs) {
