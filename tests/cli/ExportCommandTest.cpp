@@ -145,15 +145,6 @@ fs::path TakeData(const std::string& card) {
     return fs::path(card) / "Kyntel" / "Zq0" / "SONG0001.ZQ0" / "TAKE_DAT.ZQ0";
 }
 
-// The names in a folder, sorted.
-std::vector<std::string> Entries(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // One cell that cannot be read does not keep the others from being written: each
 // failure is named, and the first one gives the exit status.
 TEST_F(ExportCommandTest, ACellThatFailsDoesNotStopTheOthers) {
@@ -183,7 +174,7 @@ TEST_F(ExportCommandTest, ACellThatFailsDoesNotStopTheOthers) {
                   "zqcard: Failed to read track.: cell 2/1: TAKE_DAT.ZQ0 ends before the cell's take data\n"
                   "zqcard: Failed to read track.: cell 4/1: TAKE_DAT.ZQ0 ends before the cell's take data\n"
                   "zqcard: not exported: 2/1, 4/1\n");
-        EXPECT_EQ(Entries(dir.path() / "out"), (std::vector<std::string>{"t_01_01.wav", "t_03_01.wav"}));
+        EXPECT_EQ(zqtest::ListFolder(dir.path() / "out"), (std::vector<std::string>{"t_01_01.wav", "t_03_01.wav"}));
         EXPECT_EQ(clitest::InspectWave(Out("out/t_03_01.wav")).frames, 3000u * 16);
     }
 }
@@ -197,7 +188,7 @@ TEST_F(ExportCommandTest, AFailedForcedExportKeepsTheFormerFile) {
     EXPECT_EQ(result.status, 8) << result.err;
     EXPECT_EQ(result.err, "zqcard: Failed to read track.: cell 4/2: TAKE_DAT.ZQ0 ends before the cell's take data\n");
     EXPECT_EQ(zqtest::ReadBytes(Out("t_04_02.wav")), (std::vector<uint8_t>{'g', 'o', 'o', 'd'}));
-    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"card", "t_04_02.wav"}));
+    EXPECT_EQ(zqtest::ListFolder(dir.path()), (std::vector<std::string>{"card", "t_04_02.wav"}));
 }
 
 // An output name that leads to the card's own take data, even with --force, is refused:
@@ -252,7 +243,7 @@ TEST_F(ExportCommandTest, ADestinationThatCannotTakeTheFileSaysWhy) {
             }
             if (zqtest::ReadBytes(former) != std::vector<uint8_t>{'o', 'l', 'd'})
                 return 12;
-            return Entries(target) == std::vector<std::string>{"t_01_01.wav"} ? 0 : 13;
+            return zqtest::ListFolder(target) == std::vector<std::string>{"t_01_01.wav"} ? 0 : 13;
         });
         EXPECT_EQ(result, 0);
     }

@@ -51,14 +51,6 @@ uint64_t PendingSize(const fs::path& output) {
     return 0;
 }
 
-std::vector<std::string> Entries(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Waits until `ready` holds while the child still runs; false when it ended first or
 // a minute passed.
 template <typename Ready>
@@ -99,7 +91,7 @@ TEST(InterruptTest, AnInterruptedExportKeepsAValidFileOfWhatWasWritten) {
         EXPECT_EQ(result.status, c.status) << result.err;
         EXPECT_THAT(result.err, HasSubstr("zqcard: interrupted"));
         EXPECT_EQ(result.out, written.string() + "\n");
-        EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"card", written.filename().string()}));
+        EXPECT_EQ(zqtest::ListFolder(dir.path()), (std::vector<std::string>{"card", written.filename().string()}));
         const clitest::CWaveReport wave = clitest::InspectWave(written);
         ASSERT_TRUE(wave.sound) << wave.report;
         EXPECT_EQ(wave.channels, 1);

@@ -35,15 +35,6 @@ CB::Event Event(uint8_t track, uint8_t vtrack, uint32_t start, uint32_t length, 
     return e;
 }
 
-// The names in a folder, sorted: what an export left there.
-std::vector<std::string> Entries(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class ExportTest : public ::testing::Test {
 protected:
     // Builds a card with one 44.1 kHz song and loads it.
@@ -59,6 +50,14 @@ protected:
         ASSERT_TRUE(volume.LoadSong(1)) << volume.lastResult;
     }
     void Load(const CB::Song& song) { Load(song, (dir.path() / "card").string()); }
+    // A card whose cell 1/1 plays one take of 3000 blocks from the song's start.
+    void LoadOneTake() {
+        CB::Song song;
+        song.takeData.clear();
+        CB::AppendTake(song.takeData, zqtest::EncodeTake(zqtest::Tones(3000), 8).blocks, 8);
+        song.events = {Event(0, 0, 0, 3000)};
+        Load(song);
+    }
 
     bool Export(uint8_t a, uint8_t b, bool stereo, const fs::path& output, EWaveFileType type = EWaveFileType::Riff) {
         volume.selectedCells = stereo ? std::vector<uint8_t>{a, b} : std::vector<uint8_t>{a};
@@ -234,17 +233,13 @@ TEST_F(ExportTest, AFailureLeavesTheFormerFileAndNothingElse) {
         EXPECT_EQ(volume.lastResult, c.expected);
         EXPECT_EQ(volume.lastDetail.Text(), c.detail(dir.path() / "card"));
         EXPECT_EQ(zqtest::ReadBytes(out), (std::vector<uint8_t>{1, 2, 3}));
-        EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"card", "out.wav"}));
+        EXPECT_EQ(zqtest::ListFolder(dir.path()), (std::vector<std::string>{"card", "out.wav"}));
     }
 }
 
 // Where the output cannot go: a folder at its name, a folder that is not there.
 TEST_F(ExportTest, AnOutputThatCannotBeWrittenSaysWhy) {
-    CB::Song song;
-    song.takeData.clear();
-    CB::AppendTake(song.takeData, zqtest::EncodeTake(zqtest::Tones(3000), 8).blocks, 8);
-    song.events = {Event(0, 0, 0, 3000)};
-    Load(song);
+    LoadOneTake();
     const fs::path folder = dir.path() / "folder.wav";
     fs::create_directory(folder);
     zqtest::WriteBytes(folder / "inside", {9});
@@ -256,18 +251,14 @@ TEST_F(ExportTest, AnOutputThatCannotBeWrittenSaysWhy) {
         EXPECT_EQ(volume.lastResult, WaveWriteError);
         EXPECT_EQ(volume.lastDetail.Text(), path.string() + ": " + reason);
     }
-    EXPECT_EQ(Entries(folder), std::vector<std::string>{"inside"});
-    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"card", "folder.wav"}));
+    EXPECT_EQ(zqtest::ListFolder(folder), std::vector<std::string>{"inside"});
+    EXPECT_EQ(zqtest::ListFolder(dir.path()), (std::vector<std::string>{"card", "folder.wav"}));
 }
 
 // An output name that is the card's own file, through a symbolic or a hard link, is
 // refused before a byte is written: the card keeps every take.
 TEST_F(ExportTest, AnOutputThatIsTheCardsOwnFileIsRefused) {
-    CB::Song song;
-    song.takeData.clear();
-    CB::AppendTake(song.takeData, zqtest::EncodeTake(zqtest::Tones(3000), 8).blocks, 8);
-    song.events = {Event(0, 0, 0, 3000)};
-    Load(song);
+    LoadOneTake();
     const fs::path card = dir.path() / "card";
     const fs::path songFolder = card / "Kyntel" / "Zq0" / "SONG0001.ZQ0";
     const zqtest::TreeSnapshot before = zqtest::SnapshotTree(card);
@@ -295,7 +286,7 @@ TEST_F(ExportTest, AnOutputThatIsTheCardsOwnFileIsRefused) {
         EXPECT_EQ(volume.lastDetail.Text(), link.string() + ": is the card's own file " + c.target.string());
         EXPECT_EQ(zqtest::SnapshotTree(card), before);
         EXPECT_EQ(fs::is_symlink(link), !c.hard);
-        EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"card", "take.wav"}));
+        EXPECT_EQ(zqtest::ListFolder(dir.path()), (std::vector<std::string>{"card", "take.wav"}));
     }
 
     // A link to any other file is replaced by the new file; its target stays as it was.
@@ -313,11 +304,7 @@ TEST_F(ExportTest, AnOutputThatIsTheCardsOwnFileIsRefused) {
 // A named pipe at the output name is replaced, not written into: nothing waits for a
 // reader that never comes.
 TEST_F(ExportTest, ANamedPipeAtTheOutputNameIsReplacedWithoutWaiting) {
-    CB::Song song;
-    song.takeData.clear();
-    CB::AppendTake(song.takeData, zqtest::EncodeTake(zqtest::Tones(3000), 8).blocks, 8);
-    song.events = {Event(0, 0, 0, 3000)};
-    Load(song);
+    LoadOneTake();
     ASSERT_EQ(::mkfifo(out.c_str(), 0600), 0);
     const std::optional<int> result = zqtest::RunInChildWithin(std::chrono::seconds(20), [&] {
         if (!Export(0, 0, false, out))
@@ -342,7 +329,7 @@ TEST_F(ExportTest, CancelKeepsTheFramesWritten) {
         zqtest::RecordingProgress progress(cancelAt);
         volume.progress = &progress;
         ASSERT_TRUE(Export(0, 0, false, out));
-        EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"card", "out.wav"}));
+        EXPECT_EQ(zqtest::ListFolder(dir.path()), (std::vector<std::string>{"card", "out.wav"}));
         EXPECT_EQ(volume.lastResult, Ok);
         const zqtest::WavContent wav = zqtest::ReadOurWav(out);
         ASSERT_EQ(wav.samples.size(), size_t{cancelAt} * 16);
@@ -354,11 +341,7 @@ TEST_F(ExportTest, CancelKeepsTheFramesWritten) {
 
 TEST_F(ExportTest, WriteProtectedCardExports) {
     ZQ_REQUIRE_PRIVATE_MOUNTS();
-    CB::Song song;
-    song.takeData.clear();
-    CB::AppendTake(song.takeData, zqtest::EncodeTake(zqtest::Tones(3000), 8).blocks, 8);
-    song.events = {Event(0, 0, 0, 3000)};
-    Load(song);
+    LoadOneTake();
     const std::string card = (dir.path() / "card").string();
     const int result = zqtest::RunInMountNamespace([&] {
         if (!zqtest::BindReadOnly(card))
@@ -412,7 +395,7 @@ TEST_F(ExportTest, FullDestination) {
             return 14;
         if (zqtest::ReadBytes(target) != std::vector<uint8_t>(1000, 7))
             return 15;
-        return Entries(small) == std::vector<std::string>{"filler", "out.wav"} ? 0 : 16;
+        return zqtest::ListFolder(small) == std::vector<std::string>{"filler", "out.wav"} ? 0 : 16;
     });
     EXPECT_EQ(result, 0);
 }
@@ -420,11 +403,7 @@ TEST_F(ExportTest, FullDestination) {
 // A folder on a read-only volume: the system's reason, and the file there untouched.
 TEST_F(ExportTest, ReadOnlyDestination) {
     ZQ_REQUIRE_PRIVATE_MOUNTS();
-    CB::Song song;
-    song.takeData.clear();
-    CB::AppendTake(song.takeData, zqtest::EncodeTake(zqtest::Tones(3000), 8).blocks, 8);
-    song.events = {Event(0, 0, 0, 3000)};
-    Load(song);
+    LoadOneTake();
     const fs::path locked = dir.path() / "locked";
     fs::create_directories(locked);
     const fs::path target = locked / "out.wav";
@@ -438,7 +417,7 @@ TEST_F(ExportTest, ReadOnlyDestination) {
     });
     EXPECT_EQ(result, 0);
     EXPECT_EQ(zqtest::ReadBytes(target), (std::vector<uint8_t>{1, 2, 3}));
-    EXPECT_EQ(Entries(locked), std::vector<std::string>{"out.wav"});
+    EXPECT_EQ(zqtest::ListFolder(locked), std::vector<std::string>{"out.wav"});
 }
 
 }  // namespace
