@@ -1,7 +1,9 @@
 #include "cardfs/CardVolume.h"
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "cardfs/CardPath.h"
@@ -15,6 +17,25 @@ constexpr const char* kDiskInformationNew = "DISKINF2.ZQ0";
 constexpr const char* kDiskInformationOld = "DISKINFO.ZQ0";
 constexpr char kSignature[8] = {'V', 'E', 'X', 'T', ' ', 'Z', 'Q', '0'};
 
+// Why neither disk-information file opened, all of them missing: where the card's
+// folders end.
+CResultDetail MissingCardDetail(const std::string& root, const std::string& dataDirectory) {
+    struct stat info;
+    if (::stat(root.c_str(), &info) != 0) {
+        return CResultDetail::FromErrno(root, errno);
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        return CResultDetail::FromErrno(root, ENOTDIR);
+    }
+    if (::stat(dataDirectory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        return CResultDetail::Of(root, "no " + std::string(kDataDirectory) + " folder");
+    }
+    return CResultDetail::Of(dataDirectory, std::string("no ") + kDiskInformationNew + " or " + kDiskInformationOld);
+}
+
+// A file the system says is not there (or whose folder is not a folder).
+bool IsMissing(int error) { return error == ENOENT || error == ENOTDIR; }
+
 }  // namespace
 
 CCardVolume::CCardVolume() = default;
@@ -22,7 +43,10 @@ CCardVolume::~CCardVolume() = default;
 
 std::string CCardVolume::DataDirectoryPath() const { return ResolveCardPath(drive, dataDirectory); }
 
-EResultCode CCardVolume::Validate() const {
+EResultCode CCardVolume::Validate(CResultDetail* detail) const {
+    CResultDetail unused;
+    CResultDetail& why = detail != nullptr ? *detail : unused;
+    why.Clear();
     if (drive.empty()) {
         return NotSeriesCard;
     }
@@ -31,24 +55,43 @@ EResultCode CCardVolume::Validate() const {
     std::string path = ResolveCardPath(directory, {kDiskInformationNew});
     stream.Open(path, CBinaryFileStream::ModeRead);
     if (!stream.IsOpen()) {
+        const std::string newPath = path;
+        const int newError = stream.LastError();
         stream.clear();
         path = ResolveCardPath(directory, {kDiskInformationOld});
         stream.Open(path, CBinaryFileStream::ModeRead);
         if (!stream.IsOpen()) {
+            // A disk-information file that is there but cannot be read belongs to a card
+            // this program cannot read, which is not the same as no card at all.
+            if (!IsMissing(newError)) {
+                why = CResultDetail::Of(newPath, CBinaryFileStream::DescribeError(newError));
+                return CardReadError;
+            }
+            if (!IsMissing(stream.LastError())) {
+                why = CResultDetail::Of(path, stream.LastErrorText());
+                return CardReadError;
+            }
+            why = MissingCardDetail(drive, directory);
             return NotSeriesCard;
         }
     }
     char signature[sizeof(kSignature)] = {};
     stream.ReadRaw(signature, sizeof(signature));
+    if (stream.LastError() != 0) {
+        why = CResultDetail::Of(path, stream.LastErrorText());
+        return CardReadError;
+    }
     const bool signed_ = stream.good() && std::memcmp(signature, kSignature, sizeof(kSignature)) == 0;
-    stream.Close();
     if (!signed_) {
+        why = CResultDetail::Of(path, stream.good() ? "wrong signature" : "shorter than its signature");
         return NotSeriesCard;
     }
+    stream.Close();
     // Opening for update tells a write-protected card; nothing is written.
     CBinaryFileStream probe(BigEndian);
     probe.Open(path, CBinaryFileStream::ModeUpdate);
     if (!probe.IsOpen()) {
+        why = CResultDetail::Of(path, probe.LastErrorText());
         return CardWriteError;
     }
     probe.Close();
@@ -56,22 +99,27 @@ EResultCode CCardVolume::Validate() const {
 }
 
 bool CCardVolume::LoadCard() {
-    const EResultCode check = Validate();
+    CResultDetail detail;
+    const EResultCode check = Validate(&detail);
     if (check != Ok && check != CardWriteError) {
-        return Fail(check);
+        return Fail(check, std::move(detail));
     }
     songList = std::make_unique<CSongList>();
-    if (!ReadSongList(DataDirectoryPath(), *songList)) {
+    CSongListOutcome outcome;
+    if (!ReadSongList(DataDirectoryPath(), *songList, &outcome)) {
         songList.reset();
-        return Fail(SongListReadError);
+        songsNotListed = 0;
+        return Fail(SongListReadError, std::move(outcome.failure));
     }
+    songsNotListed = outcome.songsNotListed;
     return Succeed();
 }
 
 bool CCardVolume::LoadSong(uint16_t number) {
-    const EResultCode check = Validate();
+    CResultDetail detail;
+    const EResultCode check = Validate(&detail);
     if (check != Ok && check != CardWriteError) {
-        return Fail(check);
+        return Fail(check, std::move(detail));
     }
     song.reset();
     if (!songList) {
@@ -81,13 +129,18 @@ bool CCardVolume::LoadSong(uint16_t number) {
     if (entry == songList->end()) {
         return Fail(InvalidSongNumber);
     }
+    if (!entry->second.readError.Empty()) {
+        return Fail(SongReadError, entry->second.readError);
+    }
     auto loaded = std::make_unique<CSong>(drive, dataDirectory, entry->second);
-    if (!loaded->LoadEvents()) {
-        return Fail(SongReadError);
+    if (!loaded->LoadEvents(&detail)) {
+        return Fail(SongReadError, std::move(detail));
     }
     song = std::move(loaded);
     return Succeed();
 }
+
+std::string CCardVolume::LastMessage() const { return GetResultMessage(lastResult, song ? SampleRate(song->info) : 0); }
 
 bool CCardVolume::GetFreeSpace(const std::string& path, uint64_t& freeBytes) {
     struct statvfs info;

@@ -26,10 +26,13 @@ public:
     CCardVolume(const CCardVolume&) = delete;
     CCardVolume& operator=(const CCardVolume&) = delete;
 
-    // 0 when the card is the recorder's and writable, NotSeriesCard, or CardWriteError
-    // for a read-only card. Does not touch lastResult and changes no byte.
-    EResultCode Validate() const;
-    // Reads the song list afresh; a read-only card is accepted.
+    // 0 when the card is the recorder's and writable, NotSeriesCard, CardReadError when
+    // its disk-information file is there but cannot be read, or CardWriteError for a
+    // read-only card; `detail`, when given, names the folder or file and the reason.
+    // Does not touch lastResult and changes no byte.
+    EResultCode Validate(CResultDetail* detail = nullptr) const;
+    // Reads the song list afresh; a read-only card is accepted. Songs past the 100th are
+    // left out and counted in songsNotListed.
     bool LoadCard();
     // Loads the song with that number and its take event table as the current song.
     bool LoadSong(uint16_t number);
@@ -39,6 +42,10 @@ public:
 
     // Bytes the current user may still write on the volume holding `path`.
     static bool GetFreeSpace(const std::string& path, uint64_t& freeBytes);
+
+    // The message of lastResult, in the words of the current song: a refused sampling
+    // frequency names the song's rate. Empty after a success.
+    std::string LastMessage() const;
 
     // The conversions; they are defined with the track streams in src/convert.
     //
@@ -63,6 +70,7 @@ public:
     std::string dataDirectory;  // below the root: "Kyntel/Zq0"
     std::vector<uint8_t> selectedCells;
     std::unique_ptr<CSongList> songList;
+    size_t songsNotListed = 0;  // song folders past the 100th at the last LoadCard
     std::unique_ptr<CSong> song;
     std::unique_ptr<CWaveFileInfo> waveFile;
     std::unique_ptr<CBlockRange> range;

@@ -40,4 +40,18 @@ const char* GetResultMessage(int32_t code) {
     return kMessages[static_cast<size_t>(code)];
 }
 
+std::string GetResultMessage(int32_t code, uint32_t songRate) {
+    if (code != UnsupportedRate || songRate == 0 || songRate == 44100) {
+        return GetResultMessage(code);
+    }
+    // Kilohertz with a decimal only where one is needed: "48", "32", "22.05".
+    std::string rate = std::to_string(songRate / 1000);
+    if (const uint32_t rest = songRate % 1000; rest != 0) {
+        std::string decimals = std::to_string(1000 + rest).substr(1);
+        decimals.erase(decimals.find_last_not_of('0') + 1);
+        rate += "." + decimals;
+    }
+    return "Sampling frequency is not " + rate + "kHz. Can't convert wave file to ZQ track.";
+}
+
 }  // namespace ZQLib::ZQ

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace ZQLib::ZQ {
 
@@ -33,5 +34,11 @@ enum EResultCode : int32_t {
 // The message shown for a failure code; an empty text for 0 and for any code
 // outside 1 to 20.
 const char* GetResultMessage(int32_t code);
+
+// The message of a failure on a song of `songRate` Hz (0 when not known). As above,
+// except that a refused sampling frequency names the song's own rate: "Sampling
+// frequency is not 48kHz. Can't convert wave file to ZQ track." for a 48 kHz song; a
+// 44.1 kHz song, and a song of unknown rate, get the table's text.
+std::string GetResultMessage(int32_t code, uint32_t songRate);
 
 }  // namespace ZQLib::ZQ

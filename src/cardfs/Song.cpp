@@ -47,11 +47,20 @@ std::string CSong::FolderPath() const {
     return ResolveCardPath(ResolveCardPath(drive, dataDirectory), {SongFolderName(info.number)});
 }
 
-bool CSong::LoadEvents() {
+bool CSong::LoadEvents(CResultDetail* failure) {
     CBinaryFileStream stream(LittleEndian);
     stream.Open(ResolveCardPath(FolderPath(), {TakeEventFile::kName}), CBinaryFileStream::ModeRead);
-    if (!stream.IsOpen()) {
+    const auto refuse = [&](const char* problem) {
+        if (failure != nullptr) {
+            const bool streamFailed = stream.LastError() != 0 || stream.eof();
+            *failure = CResultDetail::Of(stream.GetFileName(), stream.LastError() != 0 ? stream.LastErrorText()
+                                                               : streamFailed          ? std::string("too short")
+                                                                                       : std::string(problem));
+        }
         return false;
+    };
+    if (!stream.IsOpen()) {
+        return refuse("cannot be opened");
     }
     uint8_t tableTracks = 0;
     uint8_t tableVtracks = 0;
@@ -62,7 +71,7 @@ bool CSong::LoadEvents() {
     const int cellCount = int{tableTracks} * int{tableVtracks};
     if (!stream.good() || cellCount > kMaxCells || tableClusterSize < TakeEventFile::kMinClusterSize ||
         tableClusterSize > TakeEventFile::kMaxClusterSize) {
-        return false;
+        return refuse(cellCount > kMaxCells ? "more than 64 cells" : "cluster size out of range");
     }
 
     CSong loaded = *this;
@@ -84,7 +93,7 @@ bool CSong::LoadEvents() {
         ReadSlot(stream, slot);
     }
     if (!stream.good() || !loaded.HasSoundChains()) {
-        return false;
+        return refuse("broken event lists");
     }
     loaded.occupied.fill(0);
     for (int cell = 0; cell < cellCount; ++cell) {

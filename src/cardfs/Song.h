@@ -71,8 +71,9 @@ public:
     // Reads "TAKE_EVT.ZQ0". A table whose lists are not sound chains (slot numbers out
     // of range, cycles, broken back links, counts that disagree with the chain, a slot
     // in two lists), whose cells exceed 64, or whose cluster size cannot hold one
-    // cluster's payload is refused: every later walk relies on sound chains.
-    bool LoadEvents();
+    // cluster's payload is refused: every later walk relies on sound chains. `failure`,
+    // when given, names the file and what was wrong with it.
+    bool LoadEvents(CResultDetail* failure = nullptr);
     // Writes the lists and slots back; the 64-byte header is left as it is.
     bool SaveEvents() const;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -61,15 +62,29 @@ bool ParseSongFolderName(std::string_view name, uint16_t& number) {
     return true;
 }
 
-// Opens the song-information file of a folder for reading, the newer name first.
-bool OpenSongInformation(const std::string& folder, CBinaryFileStream& stream) {
+bool IsMissing(int error) { return error == ENOENT || error == ENOTDIR; }
+
+// Opens the song-information file of a folder for reading, the newer name first. When
+// neither opens, `problem` names a file that is there but cannot be opened, and stays
+// empty when the folder has none (or is no folder).
+bool OpenSongInformation(const std::string& folder, CBinaryFileStream& stream, CResultDetail& problem) {
     stream.Open(ResolveCardPath(folder, {kSongInformationNew}), CBinaryFileStream::ModeRead);
     if (stream.IsOpen()) {
         return true;
     }
+    if (!IsMissing(stream.LastError())) {
+        problem = CResultDetail::Of(stream.GetFileName(), stream.LastErrorText());
+    }
     stream.clear();
     stream.Open(ResolveCardPath(folder, {kSongInformationOld}), CBinaryFileStream::ModeRead);
-    return stream.IsOpen();
+    if (stream.IsOpen()) {
+        problem.Clear();
+        return true;
+    }
+    if (problem.Empty() && !IsMissing(stream.LastError())) {
+        problem = CResultDetail::Of(stream.GetFileName(), stream.LastErrorText());
+    }
+    return false;
 }
 
 bool ReadSongInformation(CBinaryFileStream& stream, CSongInfo& info) {
@@ -161,7 +176,10 @@ const char* SongInformationFileNameForWriting(uint8_t model) {
     return model < ModelUnknown ? kSongInformationNew : "";
 }
 
-bool ReadSongList(const std::string& dataDirectoryPath, CSongList& list) {
+bool ReadSongList(const std::string& dataDirectoryPath, CSongList& list, CSongListOutcome* outcome) {
+    CSongListOutcome unused;
+    CSongListOutcome& result = outcome != nullptr ? *outcome : unused;
+    result = CSongListOutcome{};
     list.clear();
     namespace fs = std::filesystem;
     std::error_code error;
@@ -174,31 +192,38 @@ bool ReadSongList(const std::string& dataDirectoryPath, CSongList& list) {
         }
     }
     if (error) {
+        result.failure = CResultDetail::Of(dataDirectoryPath, error.message());
         return false;
     }
     // A stable order: the same card always lists the same songs.
     std::sort(entries.begin(), entries.end());
 
     for (const std::string& name : entries) {
-        if (list.size() >= kMaxSongs) {
-            break;
-        }
         uint16_t number = 0;
         if (!ParseSongFolderName(name, number)) {
             continue;
         }
+        if (list.size() >= kMaxSongs) {
+            ++result.songsNotListed;  // counted by name only: nothing more is read
+            continue;
+        }
         const std::string folder = (fs::path(dataDirectoryPath) / name).string();
         CBinaryFileStream stream(BigEndian);
-        if (!OpenSongInformation(folder, stream)) {
+        CSongInfo info;
+        info.number = number;
+        if (!OpenSongInformation(folder, stream, info.readError)) {
+            if (!info.IsReadable()) {
+                list[number] = info;
+            }
             continue;  // a folder without song information is not a song
         }
-        CSongInfo info;
         if (!ReadSongInformation(stream, info)) {
+            result.failure = CResultDetail::Of(
+                stream.GetFileName(), stream.LastError() != 0 ? stream.LastErrorText() : std::string("too short"));
             list.clear();
             return false;
         }
         stream.Close();
-        info.number = number;
         list[number] = info;
     }
     return true;
@@ -230,14 +255,26 @@ bool WriteSongInformationByte(const CSong& song, uint8_t value) {
 
 bool ClearSongInformationByte(const CSong& song) { return WriteSongInformationByte(song, 0); }
 
-bool ProbeSongInformationByte(const CSong& song, uint8_t& value) {
+bool ProbeSongInformationByte(const CSong& song, uint8_t& value, CResultDetail* failure) {
     CBinaryFileStream stream(BigEndian);
     if (!OpenSongInformationForUpdate(song, stream)) {
+        if (failure != nullptr) {
+            *failure = stream.GetFileName().empty()
+                           ? CResultDetail::Of(song.FolderPath(), "model not known: no song-information file to write")
+                           : CResultDetail::Of(stream.GetFileName(), stream.LastErrorText());
+        }
         return false;
     }
     stream.seekg(LayoutOf(song.info.model).clearedByte).ReadRaw(&value, 1);
     const bool read = stream.good();
-    return stream.Close() && read;
+    if (stream.Close() && read) {
+        return true;
+    }
+    if (failure != nullptr) {
+        *failure =
+            CResultDetail::Of(stream.GetFileName(), stream.LastError() != 0 ? stream.LastErrorText() : "too short");
+    }
+    return false;
 }
 
 }  // namespace ZQLib::ZQ

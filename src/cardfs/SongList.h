@@ -5,6 +5,8 @@
 #include <map>
 #include <string>
 
+#include "base/ResultDetail.h"
+
 namespace ZQLib::ZQ {
 
 class CSong;
@@ -34,7 +36,12 @@ struct CSongInfo {
     uint8_t dataType = 0;              // EDataType, anything else is unknown
     uint8_t trackCount = 0;
     uint8_t vtrackCount = 0;
+    // Set for a song whose song-information file is there but cannot be opened: the song
+    // is listed all the same, so that it does not vanish unseen, with nothing known of it
+    // but its number; loading it fails with this reason.
+    CResultDetail readError;
 
+    bool IsReadable() const { return readError.Empty(); }
     // The name up to its first NUL, at most 32 characters.
     std::string NameText() const;
     std::string ModelNameText() const;
@@ -59,15 +66,21 @@ uint8_t BitsPerSampleOfType(uint8_t dataType);
 // "MT1", "MT2", "LV1", "LV2", or an empty text.
 const char* DataTypeName(uint8_t dataType);
 
+// What reading the song list found besides the songs.
+struct CSongListOutcome {
+    CResultDetail failure;      // why the list could not be read
+    size_t songsNotListed = 0;  // song folders past the kMaxSongs listed, left out
+};
+
 // Fills `list` from the song folders below `dataDirectoryPath`. One song-information
 // file that opens but cannot be read makes the whole list fail (the list is left empty).
-bool ReadSongList(const std::string& dataDirectoryPath, CSongList& list);
+bool ReadSongList(const std::string& dataDirectoryPath, CSongList& list, CSongListOutcome* outcome = nullptr);
 
 // Clears the byte of the song-information file that an import resets.
 bool ClearSongInformationByte(const CSong& song);
 // Reads that byte from the file an import writes, opened for writing: false when the
-// file is missing, write-protected or too short.
-bool ProbeSongInformationByte(const CSong& song, uint8_t& value);
+// file is missing, write-protected or too short; `failure` then says which file and why.
+bool ProbeSongInformationByte(const CSong& song, uint8_t& value, CResultDetail* failure = nullptr);
 // Writes that byte (an import that fails later puts the old value back).
 bool WriteSongInformationByte(const CSong& song, uint8_t value);
 

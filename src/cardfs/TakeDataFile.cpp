@@ -15,6 +15,7 @@ bool CTakeDataFile::OpenAtEnd(int32_t mode) {
     stream = std::make_unique<CBinaryFileStream>(BigEndian);
     stream->Open(path, mode);
     if (!stream->IsOpen()) {
+        openError = stream->LastError();
         stream.reset();
         return false;
     }

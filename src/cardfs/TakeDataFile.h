@@ -71,6 +71,7 @@ public:
     uint64_t lengthAtOpen = 0;
     bool committed = false;
     std::string path;
+    int openError = 0;  // why the last open failed (CBinaryFileStream::LastError)
 
 private:
     bool OpenAtEnd(int32_t mode);

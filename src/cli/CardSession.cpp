@@ -14,7 +14,7 @@ int CCardSession::OpenCard(const std::string& root) {
     volume.drive = root;
     volume.dataDirectory = std::string(kDataDirectory);
     if (!volume.LoadCard()) {
-        return ReportResult(volume.lastResult, volume.lastDetail);
+        return ReportFailure(volume);
     }
     return ExitSuccess;
 }
@@ -31,7 +31,7 @@ int CCardSession::OpenSong(const std::string& root, const std::string& songText)
         return ReportResult(InvalidSongNumber);
     }
     if (!volume.LoadSong(static_cast<uint16_t>(*number))) {
-        return ReportResult(volume.lastResult, volume.lastDetail);
+        return ReportFailure(volume);
     }
     return ExitSuccess;
 }

@@ -24,9 +24,15 @@ constexpr const char* kExitStatusHelp =
     "Exit status: 0 success; 1 to 20 the result code of a failed card operation or\n"
     "conversion; 64 usage error or refused overwrite; 130 interrupted (Ctrl-C).";
 
+// A path may not be empty: an unset variable in a script would otherwise name the
+// current folder.
+const CLI::Validator kPath([](std::string& value) { return value.empty() ? std::string("empty path") : std::string(); },
+                           "", "path");
+
 CLI::Option* AddCard(CLI::App& command, std::string& card) {
     return command.add_option("CARD", card, "the card's root folder, the one holding \"Kyntel\"")
         ->required()
+        ->check(kPath)
         ->type_name("");
 }
 
@@ -86,6 +92,7 @@ int RunCommandLine(int argc, char** argv) {
     exportCommand
         ->add_option("-o,--output", exporting.output, "output name: .wav for RIFF WAVE, .aif or .aiff for AIFF")
         ->required()
+        ->check(kPath)
         ->type_name("FILE");
     exportCommand->add_flag("-f,--force", exporting.force, "overwrite existing output files");
     exportCommand->add_flag("-q,--quiet", exporting.quiet, "show no progress bar");
@@ -93,9 +100,11 @@ int RunCommandLine(int argc, char** argv) {
                           "\n\nEach cell or pair gets its own file, named from FILE with _TT_VV (a pair _TTUU_VV)\n"
                           "before the extension. A file runs from the start of the song to the end of the\n"
                           "cell's last take event; a pair gives a stereo file, the odd track on the left.\n"
-                          "Without --force nothing is written when any output file exists. The names of the\n"
-                          "files written are printed. Ctrl-C stops and keeps a valid file of what was exported\n"
-                          "so far.\n\n"
+                          "Without --force nothing is written when any output file exists. Each file is written\n"
+                          "beside its name and put in place when complete, so a failure leaves the file that\n"
+                          "was there. A cell that fails does not stop the others; the exit status is the first\n"
+                          "failure's. The names of the files written are printed. Ctrl-C stops and keeps a\n"
+                          "valid file of what was exported so far.\n\n"
                           "Example: zqcard export /media/card 1 3/2 5-6/1 -o take.wav\n"
                           "         writes take_03_02.wav and take_0506_01.wav");
     exportCommand->callback([&] { run = [&] { return RunExport(exporting); }; });
@@ -107,6 +116,7 @@ int RunCommandLine(int argc, char** argv) {
     AddSong(*importCommand, importing.song);
     importCommand->add_option("FILE", importing.file, "16-bit RIFF WAVE or AIFF file at the song's sample rate")
         ->required()
+        ->check(kPath)
         ->type_name("");
     importCommand->add_option("CELL", importing.cell, "the cell or stereo pair that takes the file")
         ->required()
@@ -122,7 +132,10 @@ int RunCommandLine(int argc, char** argv) {
     DemoOptions demo;
     CLI::App* demoCommand = app.add_subcommand("demo", "Write a demo card with a few songs into a folder");
     demoCommand->group("Commands");
-    demoCommand->add_option("DIR", demo.folder, "folder for the card; made when missing")->required()->type_name("");
+    demoCommand->add_option("DIR", demo.folder, "folder for the card; made when missing")
+        ->required()
+        ->check(kPath)
+        ->type_name("");
     demoCommand->add_flag("-f,--force", demo.force,
                           "write into a folder that is not empty, replacing its \"Kyntel\" folder");
     demoCommand->footer(

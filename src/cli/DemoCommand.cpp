@@ -34,14 +34,12 @@ int RunDemo(const DemoOptions& options) {
         std::error_code error;
         fs::remove_all(data, error);
         if (error) {
-            PrintMessage("cannot remove " + data + ": " + error.message());
-            return ReportResult(ZQLib::ZQ::CardWriteError);
+            return ReportResult(ZQLib::ZQ::CardWriteError, ZQLib::CResultDetail::Of(data, error.message()));
         }
     }
     std::string problem;
     if (!WriteDemoCard(options.folder, &problem)) {
-        PrintMessage(problem);
-        return ReportResult(ZQLib::ZQ::CardWriteError);
+        return ReportResult(ZQLib::ZQ::CardWriteError, ZQLib::CResultDetail::Of({}, problem));
     }
     return ExitSuccess;
 }

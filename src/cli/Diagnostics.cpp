@@ -6,11 +6,23 @@ namespace ZQCard {
 
 void PrintMessage(const std::string& text) { std::fprintf(stderr, "%s: %s\n", kProgramName, text.c_str()); }
 
-int ReportResult(ZQLib::ZQ::EResultCode code, const ZQLib::CResultDetail& detail) {
-    const char* message = ZQLib::ZQ::GetResultMessage(code);
-    const std::string text = code <= 0 || *message == '\0' ? std::string("failed") : std::string(message);
+namespace {
+
+int Report(ZQLib::ZQ::EResultCode code, const std::string& message, const ZQLib::CResultDetail& detail) {
+    const bool known = code > 0 && !message.empty();
+    const std::string text = known ? message : std::string("failed");
     PrintMessage(detail.Empty() ? text : text + ": " + detail.Text());
-    return code <= 0 || *message == '\0' ? 1 : code;
+    return known ? code : 1;
+}
+
+}  // namespace
+
+int ReportResult(ZQLib::ZQ::EResultCode code, const ZQLib::CResultDetail& detail) {
+    return Report(code, ZQLib::ZQ::GetResultMessage(code), detail);
+}
+
+int ReportFailure(const ZQLib::ZQ::CCardVolume& volume) {
+    return Report(volume.lastResult, volume.LastMessage(), volume.lastDetail);
 }
 
 int ReportUsageError(const std::string& text, const std::string& command) {

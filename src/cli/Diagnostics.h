@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/ResultDetail.h"
+#include "cardfs/CardVolume.h"
 #include "cardfs/ResultCode.h"
 
 namespace ZQCard {
@@ -23,6 +24,10 @@ void PrintMessage(const std::string& text);
 // system"); returns the code as the exit status (a code without a message, which no
 // failure stores, still fails with 1).
 int ReportResult(ZQLib::ZQ::EResultCode code, const ZQLib::CResultDetail& detail = {});
+
+// The same for the last operation of `volume`, in the words of its song: a refused
+// sampling frequency names the song's own rate.
+int ReportFailure(const ZQLib::ZQ::CCardVolume& volume);
 
 // Prints `text` and a pointer to the help of `command` (of the program when empty);
 // returns ExitUsage.

@@ -52,6 +52,9 @@ std::optional<std::vector<CCellArgument>> ParseCells(const std::vector<std::stri
     return cells;
 }
 
+// A failure of the card as a whole rather than of one cell's export.
+bool IsCardFailure(EResultCode code) { return code == NotSeriesCard || code == CardReadError; }
+
 // Every recorded cell of the loaded song, on its own, track by track.
 std::vector<CCellArgument> RecordedCells(const CCardSession& session) {
     std::vector<CCellArgument> cells;
@@ -122,8 +125,11 @@ int RunExport(const ExportOptions& options) {
     CCardVolume& volume = session.volume;
     const uint32_t rate = SampleRate(volume.song->info);
     const bool showProgress = !options.quiet && CTerminalProgress::StderrIsTerminal();
-    const CInterruptGuard guard;  // from the first file created to the last one closed
-    for (const CExportJob& job : jobs) {
+    const CInterruptGuard guard;  // from the first file created to the last one put in place
+    int firstFailure = ExitSuccess;
+    std::vector<std::string> notExported;
+    for (size_t next = 0; next < jobs.size(); ++next) {
+        const CExportJob& job = jobs[next];
         if (InterruptRequested()) {
             PrintMessage("interrupted");
             return InterruptExitStatus();
@@ -141,15 +147,39 @@ int RunExport(const ExportOptions& options) {
         volume.progress = nullptr;
         progress.Finish();
         if (!exported) {
-            return ReportResult(volume.lastResult, volume.lastDetail);
+            // The other cells are still worth having; the first failure decides the status.
+            const int status = ReportFailure(volume);
+            if (firstFailure == ExitSuccess) {
+                firstFailure = status;
+            }
+            notExported.push_back(job.cell.Text());
+            if (IsCardFailure(volume.lastResult)) {
+                // The card itself is gone or unreadable: every other cell would fail alike.
+                for (size_t rest = next + 1; rest < jobs.size(); ++rest) {
+                    notExported.push_back(jobs[rest].cell.Text());
+                }
+                break;
+            }
+            continue;
         }
         std::printf("%s\n", job.path.c_str());
+        std::fflush(stdout);
         if (progress.WasCancelled()) {
             PrintMessage("interrupted; " + job.path + " holds the part exported so far");
             return InterruptExitStatus();
         }
+        if (volume.waveFile->frameCount == 0) {
+            PrintMessage("cell " + job.cell.Text() + " has no audio; wrote 0 frames");
+        }
     }
-    return ExitSuccess;
+    if (!notExported.empty() && jobs.size() > 1) {
+        std::string list;
+        for (const std::string& cell : notExported) {
+            list += (list.empty() ? "" : ", ") + cell;
+        }
+        PrintMessage("not exported: " + list);
+    }
+    return firstFailure;
 }
 
 }  // namespace ZQCard

@@ -30,18 +30,16 @@ int RunImport(const ImportOptions& options) {
     }
 
     CCardVolume& volume = session.volume;
-    const CInterruptGuard guard;  // the import's first change to the card comes before its first block
+    // Reading the file's format changes nothing: until the guard, a signal ends the
+    // program at once.
     if (!volume.LoadImportFile(options.file)) {
-        return ReportResult(volume.lastResult, volume.lastDetail);
+        return ReportFailure(volume);
     }
     volume.PrepareImport();
     // The target cells ascending: the pair's odd-numbered track gets the left channel.
     volume.selectedCells =
         cell->paired ? std::vector<uint8_t>{cell->Cell(), cell->PartnerCell()} : std::vector<uint8_t>{cell->Cell()};
-    if (InterruptRequested()) {
-        PrintMessage("interrupted; the card is unchanged");
-        return InterruptExitStatus();
-    }
+    const CInterruptGuard guard;  // the import's first change to the card comes before its first block
     CTerminalProgress progress(SampleRate(volume.song->info), !options.quiet && CTerminalProgress::StderrIsTerminal());
     progress.SetTitle("Importing...");
     volume.progress = &progress;
@@ -49,7 +47,7 @@ int RunImport(const ImportOptions& options) {
     volume.progress = nullptr;
     progress.Finish();
     if (!imported) {
-        return ReportResult(volume.lastResult, volume.lastDetail);
+        return ReportFailure(volume);
     }
     if (progress.WasCancelled()) {
         PrintMessage("interrupted; the card is unchanged");

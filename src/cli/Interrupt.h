@@ -8,8 +8,9 @@ namespace ZQCard {
 // running conversion to stop before its next block, like the window program's Cancel
 // button, so that an export keeps a valid shortened file and an import leaves the card
 // as it was. Interrupted system calls are restarted, so no file operation fails because
-// of the signal. Outside the guards the signals end the program as usual: nothing is
-// being written then.
+// of the signal; none of them waits for long, as only regular files are opened. Outside
+// the guards the signals end the program at once, as usual: nothing is being written
+// then.
 class CInterruptGuard {
 public:
     CInterruptGuard();

@@ -48,13 +48,16 @@ bool IsRecorded(const CSong& song, int cell) { return cell < song.CellCount() &&
 }  // namespace
 
 std::string SongLine(const CSongInfo& info) {
+    if (!info.IsReadable()) {
+        return Format("%04u  (song information unreadable)", unsigned(info.number));
+    }
     return Format("%04u  %-32s  %-15s  %-12s  %s", unsigned(info.number), Printable(info.NameText()).c_str(),
                   Printable(info.ModelNameText()).c_str(), RateText(info).c_str(), DataTypeText(info).c_str());
 }
 
 nlohmann::json SongJson(const CSongInfo& info) {
     const std::string_view model = GetModelName(info.model);
-    return {
+    nlohmann::json document = {
         {"number", info.number},
         {"name", info.NameText()},
         {"product", info.ModelNameText()},
@@ -63,6 +66,10 @@ nlohmann::json SongJson(const CSongInfo& info) {
         {"dataType", DataTypeName(info.dataType)},
         {"tracks", info.trackCount},
     };
+    if (!info.IsReadable()) {
+        document["unreadable"] = info.readError.Text();
+    }
+    return document;
 }
 
 std::string SongDetailText(const CSong& song, int trackCount) {

@@ -13,10 +13,12 @@ namespace ZQCard {
 // for programs. Names come from the card as raw bytes: the text forms replace control
 // characters, the JSON forms replace bytes that are not UTF-8 when dumped.
 
-// One line of the song listing: number, name, product, rate and data type.
+// One line of the song listing: number, name, product, rate and data type; for a song
+// whose information cannot be read, its number and a word that says so.
 std::string SongLine(const ZQLib::ZQ::CSongInfo& info);
 
-// number, name, product, model, rate, dataType, tracks.
+// number, name, product, model, rate, dataType, tracks; and "unreadable", the reason, for
+// a song whose information cannot be read.
 nlohmann::json SongJson(const ZQLib::ZQ::CSongInfo& info);
 
 // The song's information, the 8 x 8 map of its cells, and every recorded cell with its

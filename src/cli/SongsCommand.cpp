@@ -21,13 +21,26 @@ int RunSongs(const SongsOptions& options) {
             list.push_back(SongJson(info));
         }
         std::printf("%s\n", DumpJson(list).c_str());
-        return ExitSuccess;
+    } else {
+        if (songs.empty()) {
+            PrintMessage("No song");
+        }
+        for (const auto& [number, info] : songs) {
+            std::printf("%s\n", SongLine(info).c_str());
+        }
     }
-    if (songs.empty()) {
-        PrintMessage("No song");
-    }
+    std::fflush(stdout);
+    // What the list does not show, said on stderr so that the list stays as it is.
     for (const auto& [number, info] : songs) {
-        std::printf("%s\n", SongLine(info).c_str());
+        if (!info.IsReadable()) {
+            char song[16];
+            std::snprintf(song, sizeof(song), "%04u", unsigned(number));
+            PrintMessage("song " + std::string(song) + " cannot be read: " + info.readError.Text());
+        }
+    }
+    if (const size_t more = session.volume.songsNotListed; more != 0) {
+        PrintMessage("only the first " + std::to_string(ZQLib::ZQ::kMaxSongs) + " songs are listed; " +
+                     std::to_string(more) + " more song folder" + (more == 1 ? " was" : "s were") + " left out");
     }
     return ExitSuccess;
 }

@@ -1,17 +1,20 @@
 // The export operation of the card volume: one cell, or a stereo pair of cells, of the
 // current song into one wave file.
 
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <memory>
 #include <string>
 
+#include "cardfs/CardFiles.h"
 #include "cardfs/CardVolume.h"
 #include "cardfs/TakeDataFile.h"
 #include "convert/ChannelBlock.h"
 #include "convert/ProgressUI.h"
+#include "convert/ReplacementFile.h"
 #include "convert/TrackReader.h"
 #include "wavefile/BinaryFileStream.h"
 #include "wavefile/IWaveFile.h"
@@ -23,37 +26,58 @@ namespace {
 // The most samples (all channels together) one wave file takes.
 constexpr uint64_t kMaxExportSamples = 1073741797;  // 0x3FFFFFE5
 
-// Closes and removes the output file unless the export kept it.
-class COutputFileGuard {
-public:
-    COutputFileGuard(std::string path, std::unique_ptr<IWaveFile>& file) : path_(std::move(path)), file_(file) {}
-    ~COutputFileGuard() {
-        if (!kept_) {
-            file_.reset();
-            ::unlink(path_.c_str());
-        }
-    }
-    void Keep() { kept_ = true; }
-
-private:
-    std::string path_;
-    std::unique_ptr<IWaveFile>& file_;
-    bool kept_ = false;
-};
-
 std::string DirectoryOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
 }
 
-// Writes the complete header of a file whose samples are already there.
-bool RewriteHeader(const CWaveFileInfo& info) {
+// Writes the complete header of the file at `path`, whose samples are already there.
+bool RewriteHeader(const CWaveFileInfo& info, const std::string& path, std::string& reason) {
     std::unique_ptr<IWaveFile> file = CreateWaveFile(info.type);
-    if (!file || !file->Open(info.fileName, CBinaryFileStream::ModeUpdate)) {
+    if (!file) {
+        reason = "unknown wave file type";
         return false;
     }
-    const bool written = file->WriteHeader(&info);
-    return file->Close() && written;
+    const bool written = file->Open(path, CBinaryFileStream::ModeUpdate) && file->WriteHeader(&info);
+    if (file->Close() && written) {
+        return true;
+    }
+    reason = file->GetFailureReason();
+    return false;
+}
+
+// Refuses, before anything is written, an output that would replace a folder, or that
+// is one of the card's own files (through a link, say): the export would destroy the
+// very audio it reads.
+bool IsAcceptableOutput(const std::string& path, const std::string& dataDirectoryPath, CResultDetail& failure) {
+    struct stat info;
+    if (::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        failure = CResultDetail::FromErrno(path, EISDIR);
+        return false;
+    }
+    const std::string cardFile = FindCardFile(dataDirectoryPath, path);
+    if (!cardFile.empty()) {
+        failure = CResultDetail::Of(path, "is the card's own file " + cardFile);
+        return false;
+    }
+    return true;
+}
+
+// "cell 3/2": track and V-track from 1, as the user names them.
+std::string CellName(const CSong& song, uint8_t cell) {
+    const int vtracks = std::max<int>(song.vtrackCount, 1);
+    return "cell " + std::to_string(cell / vtracks + 1) + "/" + std::to_string(cell % vtracks + 1);
+}
+
+// Why a cell's take data could not be read from the card's stream.
+CResultDetail TrackReadFailure(const CSong& song, uint8_t cell, const CBinaryFileStream* takeData) {
+    std::string reason = "its take data cannot be read";
+    if (takeData != nullptr && takeData->LastError() != 0) {
+        reason = std::string(TakeData::kName) + ": " + takeData->LastErrorText();
+    } else if (takeData != nullptr && takeData->eof()) {
+        reason = std::string(TakeData::kName) + " ends before the cell's take data";
+    }
+    return CResultDetail::Of(CellName(song, cell), reason);
 }
 
 }  // namespace
@@ -78,27 +102,35 @@ uint64_t CCardVolume::GetExportSize(EWaveFileType type, uint32_t channels) const
 }
 
 bool CCardVolume::Export(uint8_t cellA, uint8_t cellB, bool stereo) {
-    const EResultCode check = Validate();
+    CResultDetail detail;
+    const EResultCode check = Validate(&detail);
     if (check != Ok && check != CardWriteError) {
-        return Fail(check);
+        return Fail(check, std::move(detail));
     }
     if (!song || !range || !waveFile) {
         return Fail(TrackReadError);
     }
+    const std::string path = waveFile->fileName;
     const uint8_t width = BitsPerSample(song->info);
     const uint32_t rate = SampleRate(song->info);
     if (width == 0 || rate == 0) {
-        return Fail(TrackReadError);  // a song of unknown format cannot be decoded
+        // A song of unknown format cannot be decoded.
+        return Fail(TrackReadError, CResultDetail::Of(song->FolderPath(), "data type or sampling frequency not known"));
     }
     const uint32_t channels = stereo ? 2 : 1;
     const uint64_t frames = uint64_t{range->Length()} * 16;
     if (frames > kMaxExportSamples / channels) {
-        return Fail(TrackDataTooLarge);
+        return Fail(TrackDataTooLarge,
+                    CResultDetail::Of(path, std::to_string(frames) + " frames, more than one wave file holds"));
     }
     uint64_t freeBytes = 0;
-    if (GetFreeSpace(DirectoryOf(waveFile->fileName), freeBytes) &&
-        freeBytes < GetExportSize(waveFile->type, channels)) {
-        return Fail(NoFreeSpace);
+    const uint64_t size = GetExportSize(waveFile->type, channels);
+    if (GetFreeSpace(DirectoryOf(path), freeBytes) && freeBytes < size) {
+        return Fail(NoFreeSpace, CResultDetail::Of(path, "needs " + std::to_string(size) + " bytes, " +
+                                                             std::to_string(freeBytes) + " are free"));
+    }
+    if (!IsAcceptableOutput(path, DataDirectoryPath(), detail)) {
+        return Fail(WaveWriteError, std::move(detail));
     }
     waveFile->channels = static_cast<uint16_t>(channels);
     waveFile->sampleRate = rate;
@@ -106,7 +138,8 @@ bool CCardVolume::Export(uint8_t cellA, uint8_t cellB, bool stereo) {
 
     CTakeDataFile takeData;
     if (!takeData.OpenForReading(*song)) {
-        return Fail(CardReadError);
+        return Fail(CardReadError,
+                    CResultDetail::Of(takeData.path, CBinaryFileStream::DescribeError(takeData.openError)));
     }
 
     // Channel 1 plays cell A, channel 2 cell B.
@@ -119,44 +152,54 @@ bool CCardVolume::Export(uint8_t cellA, uint8_t cellB, bool stereo) {
         readerB = std::make_unique<CTrackReader>(*song, takeData.Stream(), cellB, *range);
     }
 
-    std::unique_ptr<IWaveFile> output = CreateWaveFile(waveFile->type);
-    if (!output || !output->Open(waveFile->fileName, CBinaryFileStream::ModeCreate)) {
-        return Fail(WaveWriteError);
+    // The samples go to a new file beside the output, which is renamed into place only
+    // when complete: until then, whatever was there stays as it was. Every way out but
+    // success and cancel removes the new file.
+    CReplacementFile replacement(path);
+    if (!replacement.Create(detail)) {
+        return Fail(WaveWriteError, std::move(detail));
     }
-    // From here on every way out but success and cancel removes the output.
-    COutputFileGuard guard(waveFile->fileName, output);
-    if (!output->SeekToData(0)) {
-        return Fail(WaveWriteError);
+    std::unique_ptr<IWaveFile> output = CreateWaveFile(waveFile->type);
+    const auto writeFailure = [&] {
+        return Fail(WaveWriteError, CResultDetail::Of(path, output ? output->GetFailureReason() : std::string()));
+    };
+    if (!output || !output->Open(replacement.TemporaryPath(), CBinaryFileStream::ModeUpdate) ||
+        !output->SeekToData(0)) {
+        return writeFailure();
     }
 
     if (progress) {
         progress->SetRange(*range);
     }
-    for (uint32_t position = range->first; position < range->last; ++position) {
+    uint32_t position = range->first;
+    for (; position < range->last; ++position) {
         if (progress && !progress->SetPosition(position)) {
-            // Cancelled: keep a valid file of the frames written so far.
-            takeData.Close();
-            const bool closed = output->Close();
+            // Cancelled: a valid file of the frames written so far is kept.
             waveFile->frameCount = (position - range->first) * 16;
-            if (!closed || !RewriteHeader(*waveFile)) {
-                return Fail(WaveWriteError);
-            }
-            guard.Keep();
-            return Succeed();
+            break;
         }
-        if (!readerA.ReadBlock(blocks[0]) || (readerB && !readerB->ReadBlock(blocks[1]))) {
-            return Fail(TrackReadError);
+        if (!readerA.ReadBlock(blocks[0])) {
+            return Fail(TrackReadError, TrackReadFailure(*song, cellA, takeData.Stream()));
+        }
+        if (readerB && !readerB->ReadBlock(blocks[1])) {
+            return Fail(TrackReadError, TrackReadFailure(*song, cellB, takeData.Stream()));
         }
         if (!output->WriteSamples(&channelList)) {
-            return Fail(WaveWriteError);
+            return writeFailure();
         }
     }
 
     takeData.Close();
-    if (!output->Close() || !RewriteHeader(*waveFile)) {
-        return Fail(WaveWriteError);
+    if (!output->Close()) {
+        return writeFailure();
     }
-    guard.Keep();
+    std::string reason;
+    if (!RewriteHeader(*waveFile, replacement.TemporaryPath(), reason)) {
+        return Fail(WaveWriteError, CResultDetail::Of(path, reason));
+    }
+    if (!replacement.Commit(detail)) {
+        return Fail(WaveWriteError, std::move(detail));
+    }
     return Succeed();
 }
 

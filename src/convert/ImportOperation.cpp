@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,36 +63,43 @@ uint64_t FileLength(const std::string& path) {
 
 // Everything about an import that can be known before a byte is written, so that a
 // refused import never touches the card. Ok when it may go ahead; then `formerInfoByte`
-// holds the song-information byte the import will clear.
-EResultCode CheckImport(const CCardVolume& volume, uint8_t& formerInfoByte) {
+// holds the song-information byte the import will clear. A refusal says why in `why`.
+EResultCode CheckImport(const CCardVolume& volume, uint8_t& formerInfoByte, CResultDetail& why) {
     const CSong& song = *volume.song;
     const CWaveFileInfo& source = *volume.waveFile;
     const CBlockRange& range = *volume.range;
     const uint32_t rate = SampleRate(song.info);
     if (source.channels == 0) {
+        why = CResultDetail::Of(source.fileName, "");
         return ZeroChannels;
     }
     if (source.sampleRate != rate || rate == 0) {
+        why = CResultDetail::Of(source.fileName, std::to_string(source.sampleRate) + " Hz" +
+                                                     (rate == 0 ? "; the song's rate is not known" : ""));
         return UnsupportedRate;
     }
-    if (range.Length() < (rate >> 4) + 1) {
+    if (const uint32_t least = (rate >> 4) + 1; range.Length() < least) {
+        why = CResultDetail::Of(source.fileName, std::to_string(source.frameCount) + " frames, at least " +
+                                                     std::to_string((least - 1) * 16 + 1) + " needed");
         return WaveTooShort;
     }
-    const EResultCode card = volume.Validate();
+    const EResultCode card = volume.Validate(&why);
     if (card != Ok) {
         return card;  // a write-protected card cannot take an import
     }
     const uint8_t width = BitsPerSample(song.info);
     const std::vector<uint8_t>& targets = volume.selectedCells;
     if (width == 0 || targets.empty()) {
+        why = CResultDetail::Of(song.FolderPath(), width == 0 ? "data type not known" : "no cell chosen");
         return TrackWriteError;
     }
     for (uint8_t cell : targets) {
         if (cell >= song.CellCount()) {
+            why = CResultDetail::Of(song.FolderPath(), "cell " + std::to_string(cell) + " is not in the song");
             return TrackWriteError;
         }
     }
-    if (!ProbeSongInformationByte(song, formerInfoByte)) {
+    if (!ProbeSongInformationByte(song, formerInfoByte, &why)) {
         return SongWriteError;
     }
     // Cluster numbers are 16-bit: the take data file cannot grow past the last one.
@@ -99,6 +107,7 @@ EResultCode CheckImport(const CCardVolume& volume, uint8_t& formerInfoByte) {
     const uint64_t clustersPerRun = TakeData::ClustersForBlocks(range.Length(), width);
     if (TakeData::FirstFreeCluster(FileLength(takeDataPath), song.clusterSize) + clustersPerRun * targets.size() >
         TakeData::kMaxClusters) {
+        why = CResultDetail::Of(takeDataPath, "the take would pass its last cluster number");
         return NoFreeSpace;
     }
     uint64_t freeBytes = 0;
@@ -108,16 +117,27 @@ EResultCode CheckImport(const CCardVolume& volume, uint8_t& formerInfoByte) {
             need = need / source.channels * targets.size();
         }
         if (freeBytes < need) {
+            why = CResultDetail::Of(
+                volume.drive, "needs " + std::to_string(need) + " bytes, " + std::to_string(freeBytes) + " are free");
             return NoFreeSpace;
         }
     }
     return Ok;
 }
 
+// A write to the take data file that failed: a full card is what it is, with the
+// system's reason; anything else a failed track write.
+EResultCode TakeDataWriteFailure(CTakeDataFile& takeData, CResultDetail& why) {
+    const CBinaryFileStream* stream = takeData.Stream();
+    const int error = stream != nullptr ? stream->LastError() : 0;
+    why = CResultDetail::Of(takeData.path, stream != nullptr ? stream->LastErrorText() : std::string());
+    return error == ENOSPC || error == EDQUOT ? NoFreeSpace : TrackWriteError;
+}
+
 // Puts the new take into the target cells, one event each, and saves the song. On a
 // failure the song in memory and its files on the card are put back as they were.
 EResultCode SaveNewTake(CSong& song, const std::vector<uint8_t>& targets, const std::vector<uint16_t>& firstClusters,
-                        const CBlockRange& range, uint8_t formerInfoByte) {
+                        const CBlockRange& range, uint8_t formerInfoByte, CResultDetail& why) {
     const CSong former = song;
     song.NumberTakes();
     ++song.takeCount;
@@ -133,18 +153,22 @@ EResultCode SaveNewTake(CSong& song, const std::vector<uint8_t>& targets, const 
         event.length = range.Length();
         if (!song.PutTake(event)) {
             song = former;
+            why = CResultDetail::Of(ResolveCardPath(song.FolderPath(), {TakeEventFile::kName}), "no free event slot");
             return EventLimit;
         }
     }
     const CEventTableBackup eventTable(song);
     if (!ClearSongInformationByte(song)) {
         WriteSongInformationByte(song, formerInfoByte);
+        why = CResultDetail::Of(
+            ResolveCardPath(song.FolderPath(), {SongInformationFileNameForWriting(song.info.model)}), "");
         song = former;
         return SongWriteError;
     }
     if (!song.SaveEvents()) {
         eventTable.Restore();
         WriteSongInformationByte(song, formerInfoByte);
+        why = CResultDetail::Of(ResolveCardPath(song.FolderPath(), {TakeEventFile::kName}), "");
         song = former;
         return SongWriteError;
     }
@@ -155,9 +179,10 @@ EResultCode SaveNewTake(CSong& song, const std::vector<uint8_t>& targets, const 
 
 bool CCardVolume::LoadImportFile(const std::string& fileName) {
     auto info = std::make_unique<CWaveFileInfo>(fileName, EWaveFileType::Unknown);
-    if (!info->Load()) {
+    CResultDetail why;
+    if (!info->Load(&why)) {
         waveFile.reset();
-        return Fail(WaveReadError);
+        return Fail(WaveReadError, std::move(why));
     }
     waveFile = std::move(info);
     return Succeed();
@@ -185,9 +210,10 @@ bool CCardVolume::Import() {
         return Fail(WaveReadError);
     }
     uint8_t formerInfoByte = 0;
-    const EResultCode refusal = CheckImport(*this, formerInfoByte);
+    CResultDetail why;
+    const EResultCode refusal = CheckImport(*this, formerInfoByte, why);
     if (refusal != Ok) {
-        return Fail(refusal);
+        return Fail(refusal, std::move(why));
     }
     const CWaveFileInfo& source = *waveFile;
     const std::vector<uint8_t> targets = selectedCells;
@@ -200,19 +226,27 @@ bool CCardVolume::Import() {
         channelList[c] = &blocks[c];
     }
     CWaveSource wave(source, *range);
+    const auto readFailure = [&] {
+        return Fail(WaveReadError, CResultDetail::Of(source.fileName, wave.FailureReason()));
+    };
     if (!wave.IsOpen()) {
-        return Fail(WaveReadError);
+        return readFailure();
     }
 
     CTakeDataFile takeData;  // cut back on every way out but success
     if (!takeData.OpenForWriting(*song)) {
-        return Fail(CardWriteError);
+        return Fail(CardWriteError,
+                    CResultDetail::Of(takeData.path, CBinaryFileStream::DescribeError(takeData.openError)));
     }
+    const auto writeFailure = [&] {
+        const EResultCode code = TakeDataWriteFailure(takeData, why);
+        return Fail(code, std::move(why));
+    };
     std::vector<std::unique_ptr<CTrackWriter>> writers;
     for (size_t i = 0; i < targets.size(); ++i) {
         writers.push_back(std::make_unique<CTrackWriter>(*song, takeData, range->Length()));
         if (!writers.back()->IsReserved()) {
-            return Fail(TrackWriteError);
+            return writeFailure();
         }
     }
 
@@ -224,31 +258,31 @@ bool CCardVolume::Import() {
             return Succeed();  // cancelled: nothing of the import remains
         }
         if (!wave.ReadBlock(channelList)) {
-            return Fail(WaveReadError);
+            return readFailure();
         }
         for (size_t i = 0; i < writers.size(); ++i) {
             if (!writers[i]->WriteBlock(blocks[i % blocks.size()])) {
-                return Fail(TrackWriteError);
+                return writeFailure();
             }
         }
     }
     for (auto& writer : writers) {
         if (!writer->FinishRun()) {
-            return Fail(TrackWriteError);
+            return writeFailure();
         }
     }
     // The audio must be on the card before any event points at it.
     if (!takeData.stream->Close()) {
-        return Fail(TrackWriteError);
+        return writeFailure();
     }
 
     std::vector<uint16_t> firstClusters;
     for (const auto& writer : writers) {
         firstClusters.push_back(writer->firstCluster());
     }
-    const EResultCode saved = SaveNewTake(*song, targets, firstClusters, *range, formerInfoByte);
+    const EResultCode saved = SaveNewTake(*song, targets, firstClusters, *range, formerInfoByte, why);
     if (saved != Ok) {
-        return Fail(saved);
+        return Fail(saved, std::move(why));
     }
     takeData.Commit();
     takeData.Close();

@@ -12,8 +12,14 @@ CWaveSource::CWaveSource(const CWaveFileInfo& info, const CBlockRange& importRan
       position_(importRange.first),
       file_(CreateWaveFile(info.type)) {
     const uint64_t offset = uint64_t{importRange.first} * info.channels * 32;
-    if (file_ && (offset > UINT32_MAX || !file_->Open(info.fileName, CBinaryFileStream::ModeRead) ||
-                  !file_->SeekToData(static_cast<uint32_t>(offset)))) {
+    if (!file_) {
+        openFailure_ = "not a RIFF WAVE or AIFF file";
+    } else if (offset > UINT32_MAX) {
+        openFailure_ = "too long";
+        file_.reset();
+    } else if (!file_->Open(info.fileName, CBinaryFileStream::ModeRead) ||
+               !file_->SeekToData(static_cast<uint32_t>(offset))) {
+        openFailure_ = file_->GetFailureReason();
         file_.reset();
     }
 }

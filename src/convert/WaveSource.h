@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "convert/ChannelBlock.h"
 #include "wavefile/BlockRange.h"
@@ -20,6 +21,8 @@ public:
     bool IsOpen() const { return file_ != nullptr; }
     // Fills every non-null channel block of `channels` with the next block, encoded.
     bool ReadBlock(CChannelBlockList& channels);
+    // Why opening or reading the file failed, for people.
+    std::string FailureReason() const { return file_ ? file_->GetFailureReason() : openFailure_; }
 
 private:
     const CWaveFileInfo& info_;
@@ -27,6 +30,7 @@ private:
     CBlockRange importRange_;
     uint32_t position_;
     std::unique_ptr<IWaveFile> file_;
+    std::string openFailure_;
 };
 
 }  // namespace ZQLib::ZQ

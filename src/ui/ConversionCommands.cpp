@@ -79,12 +79,7 @@ void CConversionCommands::RunImport() {
         return;
     }
     const std::string path = dialog.PathName().toStdString();
-    // Only a regular file is opened: reading a named pipe could wait for ever.
-    if (!IsRegularFile(path)) {
-        volume.lastResult = ZQLib::ZQ::WaveReadError;
-        ShowFailure();
-        return;
-    }
+    // Only a regular file is opened (the card volume refuses anything else at once).
     if (!volume.LoadImportFile(path)) {
         ShowFailure();
         return;
@@ -124,7 +119,8 @@ void CConversionCommands::CloseProgress(std::unique_ptr<CProgressDialog>& progre
 }
 
 void CConversionCommands::ShowFailure() {
-    services_.messages.ShowWarning(ZQLib::ZQ::GetResultMessage(logic_.Volume().lastResult));
+    const CCardVolume& volume = logic_.Volume();
+    services_.messages.ShowWarning(volume.LastMessage(), volume.lastDetail.Text());
 }
 
 }  // namespace ZQWC

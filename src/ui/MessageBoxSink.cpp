@@ -1,17 +1,28 @@
 #include "ui/MessageBoxSink.h"
 
+#include <QLabel>
 #include <QMessageBox>
 
 namespace ZQWC {
 
-void CMessageBoxSink::ShowWarning(const std::string& text) {
+void CMessageBoxSink::ShowWarning(const std::string& text, const std::string& detail) {
     QMessageBox box(QMessageBox::Warning, caption_, QString::fromStdString(text), QMessageBox::Ok, parent_.data());
+    box.setTextFormat(Qt::PlainText);
+    if (!detail.empty()) {
+        box.setInformativeText(QString::fromStdString(detail));
+        // Paths and names come from the card and the file system: shown as they are,
+        // never taken for markup. The box keeps its secondary text in a label of its own.
+        if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+            label->setTextFormat(Qt::PlainText);
+        }
+    }
     box.exec();
 }
 
 bool CMessageBoxSink::AskOkCancel(const std::string& text, const std::string& title) {
     QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(title), QString::fromStdString(text),
                     QMessageBox::Ok | QMessageBox::Cancel, parent_.data());
+    box.setTextFormat(Qt::PlainText);  // the text holds a path
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Ok;

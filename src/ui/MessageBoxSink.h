@@ -9,13 +9,13 @@
 namespace ZQWC {
 
 // Shows messages as warning boxes with one OK button, captioned with the program's name,
-// and questions as boxes with OK and Cancel.
+// with the detail as the box's secondary text; and questions as boxes with OK and Cancel.
 class CMessageBoxSink : public IMessageSink {
 public:
     explicit CMessageBoxSink(QString caption) : caption_(std::move(caption)) {}
 
     void SetParent(QWidget* parent) { parent_ = parent; }
-    void ShowWarning(const std::string& text) override;
+    void ShowWarning(const std::string& text, const std::string& detail) override;
     bool AskOkCancel(const std::string& text, const std::string& title) override;
 
 private:

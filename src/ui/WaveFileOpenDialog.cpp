@@ -49,8 +49,8 @@ void CWaveFileOpenDialog::ShowSelectedFile() {
     const QString name = FileNameBoxText();
     const QString selected = name.isEmpty() ? PathName() : QFileInfo(directory(), name).absoluteFilePath();
     const std::string path = selected.toStdString();
-    // Only a regular file is opened: a named pipe would keep the dialog waiting.
-    if (!IsRegularFile(path) || !OpenImportFile(path)) {
+    // Only a regular file is opened: the card volume refuses a named pipe at once.
+    if (!OpenImportFile(path)) {
         ClearFileValues();
         return;
     }

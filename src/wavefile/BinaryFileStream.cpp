@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include <fcntl.h>
@@ -51,6 +52,16 @@ int WriteAt(int fd, const unsigned char* data, size_t size, off_t at) {
 
 CBinaryFileStream::CBinaryFileStream(uint32_t byteOrder) : byteOrder_(byteOrder) {}
 
+std::string CBinaryFileStream::DescribeError(int error) {
+    if (error == 0) {
+        return {};
+    }
+    if (error == kNotRegularFile) {
+        return "not a regular file";
+    }
+    return std::strerror(error);
+}
+
 void CBinaryFileStream::SetFailure(uint8_t bits, int error) {
     if (!fail() && error_ == 0) {
         error_ = error;
@@ -86,9 +97,29 @@ void CBinaryFileStream::Open(const std::string& name, int32_t mode) {
         SetFailure(kFailBit, EBUSY);
         return;
     }
-    fd_ = ::open(name.c_str(), flags, 0666);
+    // Not blocking, so that a named pipe without a writer (or reader) does not hold the
+    // open up; ENXIO is what a pipe without a reader, or a socket, answers then.
+    fd_ = ::open(name.c_str(), flags | O_NONBLOCK, 0666);
     if (fd_ < 0) {
-        SetFailure(kFailBit, errno);
+        SetFailure(kFailBit, errno == ENXIO ? kNotRegularFile : errno);
+        return;
+    }
+    struct stat info;
+    int refusal = 0;
+    if (::fstat(fd_, &info) != 0) {
+        refusal = errno;
+    } else if (S_ISDIR(info.st_mode)) {
+        refusal = EISDIR;
+    } else if (!S_ISREG(info.st_mode)) {
+        refusal = kNotRegularFile;
+    } else if (const int status = ::fcntl(fd_, F_GETFL);
+               status < 0 || ::fcntl(fd_, F_SETFL, status & ~O_NONBLOCK) < 0) {
+        refusal = errno;
+    }
+    if (refusal != 0) {
+        ::close(fd_);
+        fd_ = -1;
+        SetFailure(kFailBit, refusal);
         return;
     }
     if (!buffer_) {

@@ -44,13 +44,21 @@ public:
     uint32_t GetByteOrder() const { return byteOrder_; }
 
     // Opens the file; on failure the fail bit is set. Name and mode are kept either way.
+    // Only a regular file is opened: a named pipe or a device is refused without
+    // waiting for the other end, as it could keep a read or write waiting for ever.
     void Open(const std::string& name, int32_t mode);
     bool IsOpen() const { return fd_ >= 0; }
     const std::string& GetFileName() const { return fileName_; }
     int32_t GetOpenMode() const { return openMode_; }
     // The system's error number of the first failure that set the error state (0 when
-    // the failure had none, such as a read past the end); kept until clear().
+    // the failure had none, such as a read past the end; kNotRegularFile when Open
+    // refused something that is not a regular file); kept until clear().
     int LastError() const { return error_; }
+    // LastError as a text for people: the system's message, "not a regular file", or
+    // an empty text.
+    std::string LastErrorText() const { return DescribeError(error_); }
+    static std::string DescribeError(int error);
+    static constexpr int kNotRegularFile = -1;
 
     // Closes the file; when it was open for output, its data is pushed to the device
     // first (failures of that push are ignored). True unless the stream has failed.

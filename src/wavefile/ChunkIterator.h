@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "wavefile/Chunk.h"
 
@@ -43,8 +44,17 @@ public:
     uint32_t GetState() const { return state_; }
     bool IsOnChild() const { return state_ == PositionedOnChild; }
     bool HasFailed() const { return (state_ & ErrorState) != 0; }
+    // Why Begin or the walk failed, for people: what in the file was wrong ("chunk 'fmt '
+    // is 12 bytes", "truncated header") or the system's reason. Empty before a failure.
+    const std::string& GetProblem() const { return problem_; }
 
 private:
+    // Keeps the first reason and returns false.
+    bool Refuse(std::string problem);
+    // The stream's own reason, or `atEnd` when it ran out of bytes.
+    std::string StreamProblem(const std::string& atEnd) const;
+    // Why the current child's body could not be read.
+    std::string BodyProblem() const;
     // Reads the header at the get position if it is a valid child of the container,
     // then seeks back to its start.
     std::unique_ptr<CChunk::CHeader> LoadNextHeader();
@@ -55,6 +65,8 @@ private:
     CContainerChunk* container_ = nullptr;
     std::unique_ptr<CChunk::CHeader> current_;
     uint32_t state_ = ErrorState;
+    std::streamoff fileLength_ = 0;  // measured by Begin
+    std::string problem_;
 };
 
 }  // namespace ZQLib

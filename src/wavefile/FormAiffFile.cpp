@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <memory>
+#include <string>
 
 #include "wavefile/ExtendedFloat.h"
 
@@ -28,7 +29,7 @@ bool CFormAiffFile::ReadFormat(CWaveFileInfo* info) {
         return false;
     }
     if (common->sampleSize != kBitsPerSample) {
-        return false;
+        return Refuse(std::to_string(common->sampleSize) + "-bit samples");
     }
     // The channel count is signed in the file; widened, it divides as unsigned.
     const auto divisor = static_cast<uint32_t>(int32_t{common->channels});
@@ -45,7 +46,7 @@ bool CFormAiffFile::WriteHeader(const CWaveFileInfo* info) {
     const uint64_t sampleWords = uint64_t{info->channels} * info->frameCount;
     const uint64_t formSize = kHeaderSize - 8 + sampleWords * kBytesPerSample;
     if (formSize > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
-        return false;  // sizes beyond 31 bits would not be read back
+        return Refuse("too many samples for one file");  // sizes beyond 31 bits would not be read back
     }
 
     auto common = std::make_unique<CCommonChunk>();

@@ -38,6 +38,10 @@ public:
     // Writes the complete header for `info` at the put position (0 after Open).
     virtual bool WriteHeader(const CWaveFileInfo* info) = 0;
     virtual bool Close() = 0;
+    // Why an operation of this object failed, for people: what in the file was wrong
+    // ("no 'data' chunk", "24-bit samples") or the system's reason ("No space left on
+    // device"). The first failure's reason is kept; empty while nothing failed.
+    virtual std::string GetFailureReason() const = 0;
 };
 
 // A new, closed wave file object of the given type; null for Unknown or any other value.

@@ -41,7 +41,7 @@ public:
             RootChunk root;
             CChunkIterator iterator(stream_);
             if (!iterator.Begin(root)) {
-                return false;
+                return Refuse(iterator.GetProblem());
             }
             stream_.seekg(0);
         }
@@ -73,7 +73,7 @@ public:
         RootChunk root;
         CChunkIterator iterator(stream_);
         if (!iterator.Begin(root)) {
-            return false;
+            return Refuse(iterator.GetProblem());
         }
         CChunk::CHeader child;
         for (iterator.First(); iterator.GetCurrent(child); iterator.Next()) {
@@ -83,14 +83,17 @@ public:
                 return !stream_.fail();
             }
         }
-        return false;
+        return Refuse(iterator.HasFailed() ? iterator.GetProblem() : MissingChunk(DataChunk::kChunkId));
     }
 
     bool ReadSamples(CChannelBlockList* blocks, uint16_t frameCount) override {
         if (frameCount == 0) {
             return true;
         }
-        return blocks != nullptr && transfer_.Read(stream_, *blocks, frameCount);
+        if (blocks != nullptr && transfer_.Read(stream_, *blocks, frameCount)) {
+            return true;
+        }
+        return Refuse(stream_.eof() ? "file ends before its last sample" : std::string());
     }
 
     bool WriteSamples(const CChannelBlockList* blocks) override {
@@ -98,6 +101,16 @@ public:
     }
 
     bool Close() override { return stream_.Close(); }
+
+    std::string GetFailureReason() const override {
+        if (!problem_.empty()) {
+            return problem_;
+        }
+        if (stream_.LastError() != 0) {
+            return stream_.LastErrorText();
+        }
+        return stream_.eof() ? std::string("file ends early") : std::string();
+    }
 
     // Bytes in front of the sample data in a file that WriteHeader writes.
     virtual uint32_t GetHeaderSize() const = 0;
@@ -107,6 +120,15 @@ protected:
 
     CBinaryFileStream& Stream() { return stream_; }
 
+    // Keeps `problem` as the failure's reason unless an earlier one is kept; returns false.
+    bool Refuse(std::string problem) {
+        if (problem_.empty()) {
+            problem_ = std::move(problem);
+        }
+        return false;
+    }
+    static std::string MissingChunk(const char* id) { return std::string("no '") + id + "' chunk"; }
+
     // Walks every child of the root at the get position and reads the first chunk of
     // each of the two kinds (by their kChunkId); other chunks and repeats are skipped.
     // False when the walk fails, a read of one of them fails, or one is missing.
@@ -115,21 +137,27 @@ protected:
         RootChunk root;
         CChunkIterator iterator(stream_);
         if (!iterator.Begin(root)) {
-            return false;
+            return Refuse(iterator.GetProblem());
         }
         CChunk::CHeader child;
         for (iterator.First(); iterator.GetCurrent(child); iterator.Next()) {
             if (!first && child.id == FirstChunk::kChunkId) {
                 if (!ReadCurrentAs(iterator, first)) {
-                    return false;
+                    return Refuse(iterator.GetProblem());
                 }
             } else if (!second && child.id == SecondChunk::kChunkId) {
                 if (!ReadCurrentAs(iterator, second)) {
-                    return false;
+                    return Refuse(iterator.GetProblem());
                 }
             }
         }
-        return !iterator.HasFailed() && first && second;
+        if (iterator.HasFailed()) {
+            return Refuse(iterator.GetProblem());
+        }
+        if (!first) {
+            return Refuse(MissingChunk(FirstChunk::kChunkId));
+        }
+        return second ? true : Refuse(MissingChunk(SecondChunk::kChunkId));
     }
 
 private:
@@ -155,6 +183,7 @@ private:
     int32_t mode_ = 0;
     CBinaryFileStream stream_;
     CInterleavedSampleTransfer transfer_;
+    std::string problem_;  // what in the file was wrong, when that made an operation fail
 };
 
 }  // namespace ZQLib::ZQ

@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <memory>
+#include <string>
 
 namespace ZQLib::ZQ {
 
@@ -25,8 +26,11 @@ bool CRiffWaveFile::ReadFormat(CWaveFileInfo* info) {
     if (!ReadFirstChunks(format, data)) {
         return false;
     }
-    if (format->formatTag != CFormatChunk::kPcmFormatTag || format->bitsPerSample != kBitsPerSample) {
-        return false;
+    if (format->formatTag != CFormatChunk::kPcmFormatTag) {
+        return Refuse("format tag " + std::to_string(format->formatTag) + " is not PCM");
+    }
+    if (format->bitsPerSample != kBitsPerSample) {
+        return Refuse(std::to_string(format->bitsPerSample) + "-bit samples");
     }
     info->channels = format->channels;
     info->sampleRate = format->sampleRate;
@@ -41,7 +45,7 @@ bool CRiffWaveFile::WriteHeader(const CWaveFileInfo* info) {
     const uint64_t sampleWords = uint64_t{info->channels} * info->frameCount;
     const uint64_t riffSize = kHeaderSize - 8 + sampleWords * kBytesPerSample;
     if (riffSize > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
-        return false;  // sizes beyond 31 bits would not be read back
+        return Refuse("too many samples for one file");  // sizes beyond 31 bits would not be read back
     }
 
     auto format = std::make_unique<CFormatChunk>();

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/ResultDetail.h"
+
 namespace ZQLib::ZQ {
 
 // Format of a wave file. Unknown is the type of a description before Load.
@@ -17,8 +19,10 @@ struct CWaveFileInfo {
     explicit CWaveFileInfo(std::string name = {}, EWaveFileType fileType = EWaveFileType::Unknown);
 
     // Identifies the type of the named file by its first four bytes ("RIFF" or "FORM")
-    // and reads its format. On failure the description is left as it was.
-    bool Load();
+    // and reads its format. On failure the description is left as it was, and `failure`,
+    // when given, names the file and says why ("no 'data' chunk", "24-bit samples",
+    // "No such file or directory").
+    bool Load(CResultDetail* failure = nullptr);
 
     std::string fileName;
     EWaveFileType type;

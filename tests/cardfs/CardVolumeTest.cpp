@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,12 +16,14 @@
 #include "cardfs/CardPath.h"
 #include "cardfs/ModelTable.h"
 #include "cardfs/ResultCode.h"
+#include "support/ChildRun.h"
 #include "support/Files.h"
 #include "support/MountNamespace.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 using namespace ZQLib::ZQ;
+using ZQLib::CResultDetail;
 namespace CB = ZQLib::ZQ::CardBuilder;
 
 namespace {
@@ -61,6 +69,27 @@ TEST(ResultMessages, EveryFailureHasItsTextAndNothingElseHasOne) {
     }
 }
 
+// A 44.1 kHz file into a 48 kHz song must not hear that the rate is not 44.1 kHz.
+TEST(ResultMessages, ARefusedRateNamesTheSongsOwnRate) {
+    const struct {
+        int32_t code;
+        uint32_t songRate;
+        const char* message;
+    } cases[] = {
+        {UnsupportedRate, 44100, "Sampling frequency is not 44.1kHz. Can't convert wave file to ZQ track."},
+        {UnsupportedRate, 48000, "Sampling frequency is not 48kHz. Can't convert wave file to ZQ track."},
+        {UnsupportedRate, 32000, "Sampling frequency is not 32kHz. Can't convert wave file to ZQ track."},
+        {UnsupportedRate, 22050, "Sampling frequency is not 22.05kHz. Can't convert wave file to ZQ track."},
+        {UnsupportedRate, 0, "Sampling frequency is not 44.1kHz. Can't convert wave file to ZQ track."},
+        {WaveTooShort, 48000, "Specified wave is too short (< 1sec). Can't convert wave file to ZQ track."},
+        {NotSeriesCard, 32000, "Not ZQ series memory card."},
+        {Ok, 48000, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(GetResultMessage(c.code, c.songRate), c.message) << c.code << " " << c.songRate;
+    }
+}
+
 TEST(ModelTable, IdentifiesByPrefix) {
     const struct {
         const char* name;
@@ -101,6 +130,84 @@ TEST_F(CardVolumeTest, ValidatesTheDiskInformationFile) {
         EXPECT_EQ(volume.LoadCard(), c.expected == Ok);
         EXPECT_EQ(volume.lastResult, c.expected);
     }
+}
+
+// Why a folder is no card, or a card that cannot be read: the folder or file and the
+// reason. A disk-information file that is there but cannot be read is no proof that
+// the folder holds no card: it is a card this program cannot read.
+TEST_F(CardVolumeTest, SaysWhyAFolderIsNoCardOrCannotBeRead) {
+    const std::string kyntel = (dir.path() / "Kyntel").string();
+    const std::string zq0 = data().string();
+    const std::string disk = (data() / "DISKINF2.ZQ0").string();
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+        std::string drive;
+        EResultCode code;
+        std::string detail;
+    };
+    const Case cases[] = {
+        {"no such folder", nullptr, root() + "/none", NotSeriesCard, root() + "/none: No such file or directory"},
+        {"a file, not a folder", [&] { zqtest::WriteBytes(dir.path() / "file", {1}); }, root() + "/file", NotSeriesCard,
+         root() + "/file: Not a directory"},
+        {"no recorder folder", [&] { fs::remove_all(kyntel); }, root(), NotSeriesCard,
+         root() + ": no Kyntel/Zq0 folder"},
+        {"no disk information", [&] { fs::remove(disk); }, root(), NotSeriesCard,
+         zq0 + ": no DISKINF2.ZQ0 or DISKINFO.ZQ0"},
+        {"wrong signature", [&] { zqtest::PatchBytes(disk, 0, {'X'}); }, root(), NotSeriesCard,
+         disk + ": wrong signature"},
+        {"short",
+         [&] {
+             zqtest::WriteBytes(disk, {'V', 'E', 'X'});
+         },
+         root(), NotSeriesCard, disk + ": shorter than its signature"},
+        {"a folder in its place",
+         [&] {
+             fs::remove(disk);
+             fs::create_directory(disk);
+         },
+         root(), CardReadError, disk + ": Is a directory"},
+        {"a named pipe in its place",
+         [&] {
+             fs::remove(disk);
+             ASSERT_EQ(::mkfifo(disk.c_str(), 0600), 0);
+         },
+         root(), CardReadError, disk + ": not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir.path());
+        fs::create_directories(dir.path());
+        Open(CB::Card{});
+        if (c.spoil)
+            c.spoil();
+        volume.drive = c.drive;
+        CResultDetail detail;
+        EXPECT_EQ(volume.Validate(&detail), c.code);
+        EXPECT_EQ(detail.Text(), c.detail);
+        EXPECT_FALSE(volume.LoadCard());
+        EXPECT_EQ(volume.lastResult, c.code);
+        EXPECT_EQ(volume.lastDetail.Text(), c.detail);
+        EXPECT_STRNE(volume.LastMessage().c_str(), "");
+    }
+}
+
+// A disk-information file this user may not read, as the system says it.
+TEST_F(CardVolumeTest, AnUnreadableDiskInformationFileIsACardThatCannotBeRead) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to become another user";
+    Open(CB::Card{});
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(data() / "DISKINF2.ZQ0", fs::perms::none);
+    const std::optional<int> result = zqtest::RunInChildWithin(std::chrono::seconds(10), [&] {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            return 10;
+        CResultDetail detail;
+        if (volume.Validate(&detail) != CardReadError)
+            return 11;
+        return detail.Text() == (data() / "DISKINF2.ZQ0").string() + ": Permission denied" ? 0 : 12;
+    });
+    EXPECT_EQ(result, 0);
 }
 
 TEST_F(CardVolumeTest, ShortDiskInformationFileIsNotTheRecordersAndNoDriveIsNoCard) {
@@ -223,6 +330,42 @@ TEST_F(CardVolumeTest, ListsAtMostOneHundredSongs) {
     EXPECT_EQ(volume.songList->size(), 100u);
     EXPECT_EQ(volume.songList->begin()->first, 1);
     EXPECT_EQ(volume.songList->rbegin()->first, 100);
+    EXPECT_EQ(volume.songsNotListed, 3u) << "the rest are counted, for the user to hear of";
+
+    fs::remove_all(data() / "SONG0103.ZQ0");
+    ASSERT_TRUE(volume.LoadCard());
+    EXPECT_EQ(volume.songsNotListed, 2u);
+}
+
+// A song whose information file is there but cannot be opened stays in the list, so
+// that it does not vanish unseen; loading it tells why it cannot be used.
+TEST_F(CardVolumeTest, ASongWhoseInformationCannotBeOpenedIsListedAndSaysWhy) {
+    CB::Song hidden = MakeSong(3, "ZQ-A10", "HIDDEN");
+    CB::Song oldReadable = MakeSong(4, "ZQ-A10", "OLD");
+    oldReadable.infoName = CB::Song::InfoName::Old;
+    CB::Card card;
+    card.songs = {MakeSong(1, "ZQ-A10", "ONE"), hidden, oldReadable};
+    Open(card);
+    const fs::path info = data() / "SONG0003.ZQ0" / "SONGINF2.ZQ0";
+    fs::remove(info);
+    fs::create_directory(info);
+    // The newer name unreadable, the older one fine: the older one is read.
+    fs::create_directory(data() / "SONG0004.ZQ0" / "SONGINF2.ZQ0");
+
+    ASSERT_TRUE(volume.LoadCard()) << volume.lastDetail.Text();
+    ASSERT_EQ(volume.songList->size(), 3u);
+    const CSongInfo& listed = volume.songList->at(3);
+    EXPECT_FALSE(listed.IsReadable());
+    EXPECT_EQ(listed.number, 3);
+    EXPECT_EQ(listed.readError.Text(), info.string() + ": Is a directory");
+    EXPECT_TRUE(volume.songList->at(4).IsReadable());
+    EXPECT_EQ(volume.songList->at(4).NameText(), "OLD");
+
+    EXPECT_FALSE(volume.LoadSong(3));
+    EXPECT_EQ(volume.lastResult, SongReadError);
+    EXPECT_EQ(volume.lastDetail.Text(), info.string() + ": Is a directory");
+    EXPECT_TRUE(volume.LoadSong(1));
+    EXPECT_TRUE(volume.lastDetail.Empty());
 }
 
 TEST_F(CardVolumeTest, OneShortSongInformationFileFailsTheWholeList) {
@@ -233,6 +376,7 @@ TEST_F(CardVolumeTest, OneShortSongInformationFileFailsTheWholeList) {
     Open(card);
     EXPECT_FALSE(volume.LoadCard());
     EXPECT_EQ(volume.lastResult, SongListReadError);
+    EXPECT_EQ(volume.lastDetail.Text(), (data() / "SONG0004.ZQ0" / "SONGINF2.ZQ0").string() + ": too short");
     EXPECT_EQ(volume.songList, nullptr);
 }
 
@@ -255,6 +399,8 @@ TEST_F(CardVolumeTest, LoadsSongsByNumber) {
 
     EXPECT_FALSE(volume.LoadSong(2));
     EXPECT_EQ(volume.lastResult, SongReadError);
+    EXPECT_EQ(volume.lastDetail.Text(),
+              (data() / "SONG0002.ZQ0" / "TAKE_EVT.ZQ0").string() + ": No such file or directory");
     EXPECT_EQ(volume.song, nullptr);
 }
 
@@ -267,7 +413,9 @@ TEST_F(CardVolumeTest, WriteProtectedCardListsAndLoadsWithoutComplaint) {
     const int result = zqtest::RunInMountNamespace([&] {
         if (!zqtest::BindReadOnly(root()))
             return 10;
-        if (volume.Validate() != CardWriteError)
+        CResultDetail detail;
+        if (volume.Validate(&detail) != CardWriteError ||
+            detail.Text() != (data() / "DISKINF2.ZQ0").string() + ": Read-only file system")
             return 11;
         if (!volume.LoadCard() || volume.lastResult != Ok)
             return 12;

@@ -55,43 +55,89 @@ const RefusalCase kRefusals[] = {
     {"import beyond four tracks", {"import", "{card}", "2", "{dir}/48k.wav", "5/1"}, 64, "beyond the song's 4"},
     {"import bad cell", {"import", "{card}", "1", "{dir}/ok.wav", "1/9"}, 64, "invalid cell '1/9'"},
     {"demo into a full folder", {"demo", "{dir}/full"}, 64, "is not empty"},
-    {"songs of no card", {"songs", "{dir}/plain"}, 1, "zqcard: Not ZQ series memory card.\n"},
-    {"songs of a missing folder", {"songs", "{dir}/missing"}, 1, "zqcard: Not ZQ series memory card.\n"},
+    {"empty card path", {"songs", ""}, 64, "zqcard: CARD: empty path"},
+    {"empty output path", {"export", "{card}", "1", "1/1", "-o", ""}, 64, "zqcard: --output: empty path"},
+    {"empty file to import", {"import", "{card}", "1", "", "1/1"}, 64, "zqcard: FILE: empty path"},
+    {"empty demo folder", {"demo", ""}, 64, "zqcard: DIR: empty path"},
+    {"empty demo folder with force", {"demo", "", "--force"}, 64, "zqcard: DIR: empty path"},
+    {"songs of no card",
+     {"songs", "{dir}/plain"},
+     1,
+     "zqcard: Not ZQ series memory card.: {dir}/plain: no Kyntel/Zq0 folder\n"},
+    {"songs of a missing folder",
+     {"songs", "{dir}/missing"},
+     1,
+     "zqcard: Not ZQ series memory card.: {dir}/missing: No such file or directory\n"},
     {"export from no card",
      {"export", "{dir}/plain", "1", "1/1", "-o", "{dir}/t.wav"},
      1,
      "Not ZQ series memory card."},
     {"import into no card", {"import", "{dir}/plain", "1", "{dir}/ok.wav", "1/1"}, 1, "Not ZQ series memory card."},
-    {"unreadable song list", {"songs", "{dir}/shortinfo"}, 5, "zqcard: Failed to read song list.\n"},
-    {"unreadable event table", {"show", "{dir}/badevents", "1"}, 6, "zqcard: Failed to read song.\n"},
+    {"disk information that cannot be read",
+     {"songs", "{dir}/diskfolder"},
+     2,
+     "zqcard: Can't read card.: {dir}/diskfolder/Kyntel/Zq0/DISKINF2.ZQ0: Is a directory\n"},
+    {"unreadable song list",
+     {"songs", "{dir}/shortinfo"},
+     5,
+     "zqcard: Failed to read song list.: {dir}/shortinfo/Kyntel/Zq0/SONG0001.ZQ0/SONGINF2.ZQ0: too short\n"},
+    {"unreadable event table",
+     {"show", "{dir}/badevents", "1"},
+     6,
+     "zqcard: Failed to read song.: {dir}/badevents/Kyntel/Zq0/SONG0001.ZQ0/TAKE_EVT.ZQ0: more than 64 cells\n"},
+    {"song information that cannot be read",
+     {"show", "{dir}/infofolder", "1"},
+     6,
+     "zqcard: Failed to read song.: {dir}/infofolder/Kyntel/Zq0/SONG0001.ZQ0/SONGINF2.ZQ0: Is a directory\n"},
     {"song not on the card", {"show", "{card}", "99"}, 12, "zqcard: Invalid song number.\n"},
     {"song number beyond 16 bits", {"show", "{card}", "65537"}, 12, "zqcard: Invalid song number.\n"},
     {"export of a missing song", {"export", "{card}", "3", "1/1", "-o", "{dir}/t.wav"}, 12, "Invalid song number."},
-    {"no take data", {"export", "{dir}/nodata", "1", "1/1", "-o", "{dir}/t.wav"}, 2, "zqcard: Can't read card.\n"},
+    {"no take data",
+     {"export", "{dir}/nodata", "1", "1/1", "-o", "{dir}/t.wav"},
+     2,
+     "zqcard: Can't read card.: {dir}/nodata/Kyntel/Zq0/SONG0001.ZQ0/TAKE_DAT.ZQ0: No such file or directory\n"},
     {"output folder missing",
      {"export", "{card}", "1", "1/1", "-o", "{dir}/none/t.wav"},
      11,
-     "zqcard: Failed to write wave file.\n"},
+     "zqcard: Failed to write wave file.: {dir}/none/t_01_01.wav: No such file or directory\n"},
+    {"output is a folder",
+     {"export", "{card}", "1", "1/1", "-o", "{dir}/folder.wav", "--force"},
+     11,
+     "zqcard: Failed to write wave file.: {dir}/folder_01_01.wav: Is a directory\n"},
     {"import of a missing file",
      {"import", "{card}", "1", "{dir}/missing.wav", "2/1"},
      10,
-     "zqcard: Failed to read wave file.\n"},
+     "zqcard: Failed to read wave file.: {dir}/missing.wav: No such file or directory\n"},
+    {"import of a folder",
+     {"import", "{card}", "1", "{dir}/full", "2/1"},
+     10,
+     "zqcard: Failed to read wave file.: {dir}/full: Is a directory\n"},
     {"import of a text file",
      {"import", "{card}", "1", "{dir}/full/notes.txt", "2/1"},
      10,
-     "zqcard: Failed to read wave file.\n"},
+     "zqcard: Failed to read wave file.: {dir}/full/notes.txt: too short for a wave file\n"},
+    {"import of 24-bit samples",
+     {"import", "{card}", "1", "{dir}/24bit.wav", "2/1"},
+     10,
+     "zqcard: Failed to read wave file.: {dir}/24bit.wav: 24-bit samples\n"},
     {"import at the wrong rate",
      {"import", "{card}", "1", "{dir}/48k.wav", "2/1"},
      15,
-     "zqcard: Sampling frequency is not 44.1kHz. Can't convert wave file to ZQ track.\n"},
+     "zqcard: Sampling frequency is not 44.1kHz. Can't convert wave file to ZQ track.: {dir}/48k.wav: 48000 Hz\n"},
+    {"44.1 kHz into a 48 kHz song",
+     {"import", "{card}", "2", "{dir}/ok.wav", "1/1"},
+     15,
+     "zqcard: Sampling frequency is not 48kHz. Can't convert wave file to ZQ track.: {dir}/ok.wav: 44100 Hz\n"},
     {"import too short",
      {"import", "{card}", "1", "{dir}/short.wav", "2/1"},
      16,
-     "zqcard: Specified wave is too short (< 1sec). Can't convert wave file to ZQ track.\n"},
+     "zqcard: Specified wave is too short (< 1sec). Can't convert wave file to ZQ track.: {dir}/short.wav: 44096 "
+     "frames, at least 44097 needed\n"},
     {"import with no free event",
      {"import", "{dir}/noslots", "1", "{dir}/ok.wav", "2/1"},
      18,
-     "zqcard: Event maximum reached. Can't create new event.\n"},
+     "zqcard: Event maximum reached. Can't create new event.: "
+     "{dir}/noslots/Kyntel/Zq0/SONG0001.ZQ0/TAKE_EVT.ZQ0: no free event slot\n"},
 };
 
 class ExitStatusTest : public ::testing::Test {
@@ -104,6 +150,10 @@ protected:
         zqtest::WriteWav(dir.path() / "ok.wav", 1, 44100, zqtest::Tones(3000));
         zqtest::WriteWav(dir.path() / "48k.wav", 1, 48000, zqtest::Tones(3200));
         zqtest::WriteWav(dir.path() / "short.wav", 1, 44100, std::vector<int16_t>(44096));
+        std::vector<uint8_t> wide = zqtest::ReadBytes(dir.path() / "ok.wav");
+        wide[34] = 24;  // bits per sample
+        zqtest::WriteBytes(dir.path() / "24bit.wav", wide);
+        fs::create_directories(dir.path() / "folder_01_01.wav");
         BuildBrokenCards();
     }
 
@@ -122,6 +172,15 @@ protected:
         song.writeTakeData = true;
         song.slotCount = 2;  // the event and its history copy: nothing free
         Build("noslots", song);
+        // Files there, but folders in the place of the card's files.
+        Build("diskfolder", CB::Song{});
+        const fs::path disk = dir.path() / "diskfolder" / "Kyntel" / "Zq0" / "DISKINF2.ZQ0";
+        fs::remove(disk);
+        fs::create_directory(disk);
+        Build("infofolder", CB::Song{});
+        const fs::path info = dir.path() / "infofolder" / "Kyntel" / "Zq0" / "SONG0001.ZQ0" / "SONGINF2.ZQ0";
+        fs::remove(info);
+        fs::create_directory(info);
     }
 
     void Build(const std::string& name, const CB::Song& song) {
@@ -130,17 +189,20 @@ protected:
         ASSERT_TRUE(CB::Build((dir.path() / name).string(), card));
     }
 
+    std::string Expand(std::string text) const {
+        for (const auto& [token, value] :
+             {std::pair<std::string, std::string>{"{card}", (dir.path() / "card").string()},
+              {"{dir}", dir.path().string()}}) {
+            for (size_t at = text.find(token); at != std::string::npos; at = text.find(token, at + value.size())) {
+                text.replace(at, token.size(), value);
+            }
+        }
+        return text;
+    }
     std::vector<std::string> Expand(const std::vector<std::string>& arguments) const {
         std::vector<std::string> expanded;
-        for (std::string argument : arguments) {
-            for (const auto& [token, value] :
-                 {std::pair<std::string, std::string>{"{card}", (dir.path() / "card").string()},
-                  {"{dir}", dir.path().string()}}) {
-                if (const size_t at = argument.find(token); at != std::string::npos) {
-                    argument.replace(at, token.size(), value);
-                }
-            }
-            expanded.push_back(argument);
+        for (const std::string& argument : arguments) {
+            expanded.push_back(Expand(argument));
         }
         return expanded;
     }
@@ -155,7 +217,7 @@ TEST_F(ExitStatusTest, EveryRefusalHasItsStatusAndMessageAndWritesNothing) {
         const clitest::CRunResult result = clitest::RunZqcard(Expand(c.arguments));
         EXPECT_EQ(result.status, c.status) << result.err;
         EXPECT_THAT(result.err, StartsWith("zqcard: "));
-        EXPECT_THAT(result.err, HasSubstr(c.message));
+        EXPECT_THAT(result.err, HasSubstr(Expand(c.message)));
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(zqtest::SnapshotTree(dir.path()), before);
         if (c.status == 64) {

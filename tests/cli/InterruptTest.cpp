@@ -4,10 +4,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <algorithm>
+
 #include <chrono>
 #include <csignal>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "../wavefile/ExternalTool.h"
 #include "ChildProcess.h"
@@ -32,6 +36,19 @@ uint64_t FileSize(const fs::path& path) {
     std::error_code error;
     const uint64_t size = fs::file_size(path, error);
     return error ? 0 : size;
+}
+
+// The size of the file an export is writing beside `output` (".name.XXXXXX"), before it
+// is renamed into place; 0 while there is none.
+uint64_t PendingSize(const fs::path& output) {
+    const std::string prefix = "." + output.filename().string() + ".";
+    std::error_code error;
+    for (fs::directory_iterator it(output.parent_path(), error), end; !error && it != end; it.increment(error)) {
+        if (it->path().filename().string().rfind(prefix, 0) == 0) {
+            return FileSize(it->path());
+        }
+    }
+    return 0;
 }
 
 // Waits until `ready` holds while the child still runs; false when it ended first or
@@ -65,14 +82,16 @@ TEST(InterruptTest, AnInterruptedExportKeepsAValidFileOfWhatWasWritten) {
 
         clitest::CChildProcess child(
             clitest::ZqcardCommand({"export", (dir.path() / "card").string(), "1", "1/1", "-o", output.string()}));
-        ASSERT_TRUE(WaitWhileRunning(child, [&] { return FileSize(written) > (1u << 20); }))
+        ASSERT_TRUE(WaitWhileRunning(child, [&] { return PendingSize(written) > (1u << 20); }))
             << "the export ended before it could be interrupted";
+        EXPECT_FALSE(fs::exists(written)) << "the file is put in place only at the end";
         child.Signal(c.signal);
         const clitest::CRunResult result = child.Wait();
 
         EXPECT_EQ(result.status, c.status) << result.err;
         EXPECT_THAT(result.err, HasSubstr("zqcard: interrupted"));
         EXPECT_EQ(result.out, written.string() + "\n");
+        EXPECT_EQ(zqtest::ListFolder(dir.path()), (std::vector<std::string>{"card", written.filename().string()}));
         const clitest::CWaveReport wave = clitest::InspectWave(written);
         ASSERT_TRUE(wave.sound) << wave.report;
         EXPECT_EQ(wave.channels, 1);
@@ -110,6 +129,66 @@ TEST(InterruptTest, AnInterruptedImportLeavesTheCardAsItWas) {
         EXPECT_THAT(result.err, HasSubstr("zqcard: interrupted; the card is unchanged"));
         EXPECT_EQ(zqtest::SnapshotTree(card), before);
     }
+}
+
+// A named pipe where a file is expected, as a source, as an output or in the card: the
+// program neither waits for the other end nor ignores Ctrl-C and SIGTERM. It answers at
+// once; should it still run after a moment, the signal must end it.
+TEST(InterruptTest, NothingWaitsForANamedPipe) {
+    zqtest::TempDir dir;
+    const fs::path card = dir.path() / "card";
+    clitest::BuildTestCard(card);
+    const fs::path pipe = dir.path() / "pipe.wav";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const fs::path pipeCard = dir.path() / "pipecard";
+    clitest::BuildTestCard(pipeCard);
+    const fs::path events = ZQLib::ZQ::ResolveCardPath(pipeCard.string(), "Kyntel/Zq0/SONG0001.ZQ0/TAKE_EVT.ZQ0");
+    fs::remove(events);
+    ASSERT_EQ(::mkfifo(events.c_str(), 0600), 0);
+    const fs::path output = dir.path() / "p_01_01.wav";
+    struct PipeCase {
+        const char* what;
+        std::vector<std::string> arguments;
+        int status;
+        std::string message;
+    };
+    const PipeCase cases[] = {
+        {"import from a pipe",
+         {"import", card.string(), "1", pipe.string(), "2/1"},
+         10,
+         "zqcard: Failed to read wave file.: " + pipe.string() + ": not a regular file\n"},
+        {"a pipe for the take event table",
+         {"show", pipeCard.string(), "1"},
+         6,
+         "zqcard: Failed to read song.: " + events.string() + ": not a regular file\n"},
+        {"a pipe at the output name, replaced",
+         {"export", card.string(), "1", "1/1", "-o", (dir.path() / "p.wav").string(), "--force"},
+         0,
+         ""},
+    };
+    for (const PipeCase& c : cases) {
+        for (int signal : {SIGINT, SIGTERM}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", signal " << signal);
+            fs::remove(output);
+            ASSERT_EQ(::mkfifo(output.c_str(), 0600), 0);
+            clitest::CChildProcess child(clitest::ZqcardCommand(c.arguments));
+            const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (child.IsRunning() && std::chrono::steady_clock::now() < settled) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            child.Signal(signal);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (child.IsRunning() && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            ASSERT_FALSE(child.IsRunning()) << "still waiting after the signal";
+            const clitest::CRunResult result = child.Wait();
+            EXPECT_EQ(result.status, c.status) << result.err;
+            EXPECT_EQ(result.err, c.message);
+        }
+    }
+    EXPECT_TRUE(fs::is_regular_file(output));
+    EXPECT_EQ(clitest::InspectWave(output).frames, clitest::kTakeBlocks * 16u);
 }
 
 // The bar goes to a terminal only; `script` gives the program one.

@@ -178,4 +178,59 @@ TEST(SongListingEdgeTest, HostileSongNamesAreDefused) {
     }
 }
 
+// A song whose information cannot be read is listed by its number and named on stderr
+// with the reason, not left out unseen; showing it says why it cannot be.
+TEST(SongListingEdgeTest, ASongThatCannotBeReadIsListedWithTheReason) {
+    zqtest::TempDir dir;
+    CB::Song first;
+    first.name = "FIRST";
+    CB::Song hidden = first;
+    hidden.number = 2;
+    CB::Card card;
+    card.songs = {first, hidden};
+    ASSERT_TRUE(CB::Build(dir.path().string(), card));
+    const fs::path info = dir.path() / "Kyntel" / "Zq0" / "SONG0002.ZQ0" / "SONGINF2.ZQ0";
+    fs::remove(info);
+    fs::create_directory(info);
+    const std::string note = "zqcard: song 0002 cannot be read: " + info.string() + ": Is a directory\n";
+
+    const clitest::CRunResult text = RunZqcard({"songs", dir.path().string()});
+    EXPECT_EQ(text.status, 0);
+    const std::vector<std::string> lines = clitest::Lines(text.out);
+    ASSERT_EQ(lines.size(), 2u) << text.out;
+    EXPECT_THAT(lines[0], MatchesRegex("0001 +FIRST .*"));
+    EXPECT_EQ(lines[1], "0002  (song information unreadable)");
+    EXPECT_EQ(text.err, note);
+
+    const clitest::CRunResult json = RunZqcard({"songs", dir.path().string(), "--json"});
+    EXPECT_EQ(json.status, 0);
+    const nlohmann::json songs = nlohmann::json::parse(json.out);
+    ASSERT_EQ(songs.size(), 2u);
+    EXPECT_FALSE(songs[0].contains("unreadable"));
+    EXPECT_EQ(songs[1]["number"], 2);
+    EXPECT_EQ(songs[1]["unreadable"], info.string() + ": Is a directory");
+    EXPECT_EQ(json.err, note);
+
+    const clitest::CRunResult show = RunZqcard({"show", dir.path().string(), "2"});
+    EXPECT_EQ(show.status, 6);
+    EXPECT_EQ(show.err, "zqcard: Failed to read song.: " + info.string() + ": Is a directory\n");
+}
+
+// A card lists at most 100 songs; the user hears that there are more.
+TEST(SongListingEdgeTest, SongsPastTheHundredthAreNamedAsLeftOut) {
+    zqtest::TempDir dir;
+    CB::Card card;
+    for (uint16_t n = 1; n <= 102; ++n) {
+        CB::Song song;
+        song.number = n;
+        song.writeTakeData = false;
+        card.songs.push_back(song);
+    }
+    ASSERT_TRUE(CB::Build(dir.path().string(), card));
+    const clitest::CRunResult text = RunZqcard({"songs", dir.path().string()});
+    EXPECT_EQ(text.status, 0);
+    EXPECT_EQ(clitest::Lines(text.out).size(), 100u);
+    EXPECT_EQ(text.err, "zqcard: only the first 100 songs are listed; 2 more song folders were left out\n");
+}
+
 }  // namespace

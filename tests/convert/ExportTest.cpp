@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +17,7 @@
 #include "cardfs/CardVolume.h"
 #include "cardfs/SongList.h"
 #include "convert/RegionTracker.h"
+#include "support/ChildRun.h"
 #include "support/Files.h"
 #include "support/MountNamespace.h"
 #include "support/TempDir.h"
@@ -44,6 +50,14 @@ protected:
         ASSERT_TRUE(volume.LoadSong(1)) << volume.lastResult;
     }
     void Load(const CB::Song& song) { Load(song, (dir.path() / "card").string()); }
+    // A card whose cell 1/1 plays one take of 3000 blocks from the song's start.
+    void LoadOneTake() {
+        CB::Song song;
+        song.takeData.clear();
+        CB::AppendTake(song.takeData, zqtest::EncodeTake(zqtest::Tones(3000), 8).blocks, 8);
+        song.events = {Event(0, 0, 0, 3000)};
+        Load(song);
+    }
 
     bool Export(uint8_t a, uint8_t b, bool stereo, const fs::path& output, EWaveFileType type = EWaveFileType::Riff) {
         volume.selectedCells = stereo ? std::vector<uint8_t>{a, b} : std::vector<uint8_t>{a};
@@ -170,29 +184,39 @@ TEST_F(ExportTest, RefusesMoreSamplesThanOneWaveFileTakes) {
     }
 }
 
-TEST_F(ExportTest, FailuresLeaveNoFile) {
+// A failed or refused export leaves whatever was at the output name as it was, and no
+// file of its own: the samples went to a file beside it, which is removed again.
+TEST_F(ExportTest, AFailureLeavesTheFormerFileAndNothingElse) {
     struct Case {
         const char* what;
         std::function<void(CB::Song&)> make;
         std::function<void(const fs::path& card)> spoil;
         EResultCode expected;
+        std::function<std::string(const fs::path& card)> detail;
+    };
+    const auto takeData = [](const fs::path& card) {
+        return card / "Kyntel" / "Zq0" / "SONG0001.ZQ0" / "TAKE_DAT.ZQ0";
     };
     const Case cases[] = {
-        {"no take data file", [](CB::Song& s) { s.writeTakeData = false; }, nullptr, CardReadError},
+        {"no take data file", [](CB::Song& s) { s.writeTakeData = false; }, nullptr, CardReadError,
+         [&](const fs::path& card) { return takeData(card).string() + ": No such file or directory"; }},
         {"take past the end of the file",
          [](CB::Song& s) {
              s.takeData.assign(16384, 0);
              s.events = {Event(0, 0, 0, 3000, 5)};
          },
-         nullptr, TrackReadError},
-        {"take cut short",
+         nullptr, TrackReadError,
+         [](const fs::path&) { return std::string("cell 1/1: TAKE_DAT.ZQ0 ends before the cell's take data"); }},
+        {"take cut short, part-way",
          [](CB::Song& s) {
              s.takeData.assign(16384 * 2, 0);
              s.events = {Event(0, 0, 0, 3000, 0)};
          },
-         nullptr, TrackReadError},
+         nullptr, TrackReadError,
+         [](const fs::path&) { return std::string("cell 1/1: TAKE_DAT.ZQ0 ends before the cell's take data"); }},
         {"no longer a card", [](CB::Song&) {},
-         [](const fs::path& card) { fs::remove(card / "Kyntel" / "Zq0" / "DISKINF2.ZQ0"); }, NotSeriesCard},
+         [](const fs::path& card) { fs::remove(card / "Kyntel" / "Zq0" / "DISKINF2.ZQ0"); }, NotSeriesCard,
+         [](const fs::path& card) { return (card / "Kyntel" / "Zq0").string() + ": no DISKINF2.ZQ0 or DISKINFO.ZQ0"; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -207,12 +231,87 @@ TEST_F(ExportTest, FailuresLeaveNoFile) {
         zqtest::WriteBytes(out, {1, 2, 3});  // an old file the user chose to replace
         EXPECT_FALSE(Export(0, 0, false, out));
         EXPECT_EQ(volume.lastResult, c.expected);
-        if (c.expected == TrackReadError) {
-            EXPECT_FALSE(fs::exists(out));
-        } else {
-            EXPECT_EQ(zqtest::ReadBytes(out), (std::vector<uint8_t>{1, 2, 3}));  // refused before creating
-        }
+        EXPECT_EQ(volume.lastDetail.Text(), c.detail(dir.path() / "card"));
+        EXPECT_EQ(zqtest::ReadBytes(out), (std::vector<uint8_t>{1, 2, 3}));
+        EXPECT_EQ(zqtest::ListFolder(dir.path()), (std::vector<std::string>{"card", "out.wav"}));
     }
+}
+
+// Where the output cannot go: a folder at its name, a folder that is not there.
+TEST_F(ExportTest, AnOutputThatCannotBeWrittenSaysWhy) {
+    LoadOneTake();
+    const fs::path folder = dir.path() / "folder.wav";
+    fs::create_directory(folder);
+    zqtest::WriteBytes(folder / "inside", {9});
+    const fs::path missing = dir.path() / "none" / "out.wav";
+    for (const auto& [path, reason] :
+         {std::pair{folder, "Is a directory"}, std::pair{missing, "No such file or directory"}}) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(Export(0, 0, false, path));
+        EXPECT_EQ(volume.lastResult, WaveWriteError);
+        EXPECT_EQ(volume.lastDetail.Text(), path.string() + ": " + reason);
+    }
+    EXPECT_EQ(zqtest::ListFolder(folder), std::vector<std::string>{"inside"});
+    EXPECT_EQ(zqtest::ListFolder(dir.path()), (std::vector<std::string>{"card", "folder.wav"}));
+}
+
+// An output name that is the card's own file, through a symbolic or a hard link, is
+// refused before a byte is written: the card keeps every take.
+TEST_F(ExportTest, AnOutputThatIsTheCardsOwnFileIsRefused) {
+    LoadOneTake();
+    const fs::path card = dir.path() / "card";
+    const fs::path songFolder = card / "Kyntel" / "Zq0" / "SONG0001.ZQ0";
+    const zqtest::TreeSnapshot before = zqtest::SnapshotTree(card);
+    const struct {
+        const char* what;
+        fs::path target;
+        bool hard;
+    } cases[] = {
+        {"link to the take data", songFolder / "TAKE_DAT.ZQ0", false},
+        {"link to the event table", songFolder / "TAKE_EVT.ZQ0", false},
+        {"link to the disk information", card / "Kyntel" / "Zq0" / "DISKINF2.ZQ0", false},
+        {"hard link to the take data", songFolder / "TAKE_DAT.ZQ0", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path link = dir.path() / "take.wav";
+        fs::remove(link);
+        if (c.hard) {
+            fs::create_hard_link(c.target, link);
+        } else {
+            fs::create_symlink(c.target, link);
+        }
+        EXPECT_FALSE(Export(0, 0, false, link));
+        EXPECT_EQ(volume.lastResult, WaveWriteError);
+        EXPECT_EQ(volume.lastDetail.Text(), link.string() + ": is the card's own file " + c.target.string());
+        EXPECT_EQ(zqtest::SnapshotTree(card), before);
+        EXPECT_EQ(fs::is_symlink(link), !c.hard);
+        EXPECT_EQ(zqtest::ListFolder(dir.path()), (std::vector<std::string>{"card", "take.wav"}));
+    }
+
+    // A link to any other file is replaced by the new file; its target stays as it was.
+    const fs::path other = dir.path() / "other.bin";
+    zqtest::WriteBytes(other, {4, 5, 6});
+    const fs::path link = dir.path() / "take.wav";
+    fs::remove(link);
+    fs::create_symlink(other, link);
+    ASSERT_TRUE(Export(0, 0, false, link)) << volume.lastDetail.Text();
+    EXPECT_FALSE(fs::is_symlink(link));
+    EXPECT_EQ(zqtest::ReadOurWav(link).samples.size(), 3000u * 16);
+    EXPECT_EQ(zqtest::ReadBytes(other), (std::vector<uint8_t>{4, 5, 6}));
+}
+
+// A named pipe at the output name is replaced, not written into: nothing waits for a
+// reader that never comes.
+TEST_F(ExportTest, ANamedPipeAtTheOutputNameIsReplacedWithoutWaiting) {
+    LoadOneTake();
+    ASSERT_EQ(::mkfifo(out.c_str(), 0600), 0);
+    const std::optional<int> result = zqtest::RunInChildWithin(std::chrono::seconds(20), [&] {
+        if (!Export(0, 0, false, out))
+            return 10;
+        return fs::is_regular_file(out) && zqtest::ReadOurWav(out).samples.size() == 3000u * 16 ? 0 : 11;
+    });
+    EXPECT_EQ(result, 0) << "no result: the export waited on the pipe";
 }
 
 TEST_F(ExportTest, CancelKeepsTheFramesWritten) {
@@ -226,9 +325,11 @@ TEST_F(ExportTest, CancelKeepsTheFramesWritten) {
     const auto full = zqtest::Faded(zqtest::Decode(a.blocks, 8, 0, 3000, link), FadeBlocksForRate(44100));
     for (uint32_t cancelAt : {0u, 1234u, 2999u}) {
         SCOPED_TRACE(cancelAt);
+        zqtest::WriteBytes(out, {1, 2, 3});  // replaced by what was exported, as the user asked
         zqtest::RecordingProgress progress(cancelAt);
         volume.progress = &progress;
         ASSERT_TRUE(Export(0, 0, false, out));
+        EXPECT_EQ(zqtest::ListFolder(dir.path()), (std::vector<std::string>{"card", "out.wav"}));
         EXPECT_EQ(volume.lastResult, Ok);
         const zqtest::WavContent wav = zqtest::ReadOurWav(out);
         ASSERT_EQ(wav.samples.size(), size_t{cancelAt} * 16);
@@ -240,11 +341,7 @@ TEST_F(ExportTest, CancelKeepsTheFramesWritten) {
 
 TEST_F(ExportTest, WriteProtectedCardExports) {
     ZQ_REQUIRE_PRIVATE_MOUNTS();
-    CB::Song song;
-    song.takeData.clear();
-    CB::AppendTake(song.takeData, zqtest::EncodeTake(zqtest::Tones(3000), 8).blocks, 8);
-    song.events = {Event(0, 0, 0, 3000)};
-    Load(song);
+    LoadOneTake();
     const std::string card = (dir.path() / "card").string();
     const int result = zqtest::RunInMountNamespace([&] {
         if (!zqtest::BindReadOnly(card))
@@ -275,7 +372,9 @@ TEST_F(ExportTest, FullDestination) {
             return 11;
         if (fs::exists(target))
             return 12;
-        // Space taken by another writer while the export runs: the write fails.
+        // Space taken by another writer while the export runs: the write fails, and the
+        // file the export was to replace is still there.
+        zqtest::WriteBytes(target, std::vector<uint8_t>(1000, 7));
         song.events = {Event(0, 0, 0, 10000)};
         zqtest::RecordingProgress progress;
         progress.onPosition = [&](uint32_t position) {
@@ -292,9 +391,33 @@ TEST_F(ExportTest, FullDestination) {
         volume.waveFile = std::make_unique<CWaveFileInfo>(target.string(), EWaveFileType::Riff);
         if (volume.Export(0, 0, false) || volume.lastResult != WaveWriteError)
             return 13;
-        return fs::exists(target) ? 14 : 0;
+        if (volume.lastDetail.Text() != target.string() + ": No space left on device")
+            return 14;
+        if (zqtest::ReadBytes(target) != std::vector<uint8_t>(1000, 7))
+            return 15;
+        return zqtest::ListFolder(small) == std::vector<std::string>{"filler", "out.wav"} ? 0 : 16;
     });
     EXPECT_EQ(result, 0);
+}
+
+// A folder on a read-only volume: the system's reason, and the file there untouched.
+TEST_F(ExportTest, ReadOnlyDestination) {
+    ZQ_REQUIRE_PRIVATE_MOUNTS();
+    LoadOneTake();
+    const fs::path locked = dir.path() / "locked";
+    fs::create_directories(locked);
+    const fs::path target = locked / "out.wav";
+    zqtest::WriteBytes(target, {1, 2, 3});
+    const int result = zqtest::RunInMountNamespace([&] {
+        if (!zqtest::BindReadOnly(locked.string()))
+            return 10;
+        if (Export(0, 0, false, target) || volume.lastResult != WaveWriteError)
+            return 11;
+        return volume.lastDetail.Text() == target.string() + ": Read-only file system" ? 0 : 12;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(zqtest::ReadBytes(target), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(zqtest::ListFolder(locked), std::vector<std::string>{"out.wav"});
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +15,7 @@
 #include "cardfs/CardVolume.h"
 #include "cardfs/TakeDataFile.h"
 #include "convert/RegionTracker.h"
+#include "support/ChildRun.h"
 #include "support/Files.h"
 #include "support/MountNamespace.h"
 #include "support/TempDir.h"
@@ -208,14 +213,31 @@ TEST_F(ImportTest, RefusalsLeaveTheCardAsItWas) {
         std::function<void(CB::Song&)> adjust;
         std::function<void(const fs::path& folder)> spoil;
         EResultCode expected;
+        std::string detail;  // "{wav}" and "{song}" stand for the file and the song's folder
     };
     const Case cases[] = {
-        {"one second is enough", 1, 44100, 44100, {0}, {}, {}, Ok},
-        {"four frames short of a second", 1, 44100, 44096, {0}, {}, {}, WaveTooShort},
-        {"no frames at all", 1, 44100, 0, {0}, {}, {}, WaveTooShort},
-        {"no channels", 0, 44100, 44100, {0}, {}, {}, ZeroChannels},
-        {"48 kHz into a 44.1 kHz song", 1, 48000, 96000, {0}, {}, {}, UnsupportedRate},
-        {"no free event slot", 1, 44100, 44100, {3}, [](CB::Song& s) { s.slotCount = 5; }, {}, EventLimit},
+        {"one second is enough", 1, 44100, 44100, {0}, {}, {}, Ok, ""},
+        {"four frames short of a second",
+         1,
+         44100,
+         44096,
+         {0},
+         {},
+         {},
+         WaveTooShort,
+         "{wav}: 44096 frames, at least 44097 needed"},
+        {"no frames at all", 1, 44100, 0, {0}, {}, {}, WaveTooShort, "{wav}: 0 frames, at least 44097 needed"},
+        {"no channels", 0, 44100, 44100, {0}, {}, {}, ZeroChannels, "{wav}"},
+        {"48 kHz into a 44.1 kHz song", 1, 48000, 96000, {0}, {}, {}, UnsupportedRate, "{wav}: 48000 Hz"},
+        {"no free event slot",
+         1,
+         44100,
+         44100,
+         {3},
+         [](CB::Song& s) { s.slotCount = 5; },
+         {},
+         EventLimit,
+         "{song}/TAKE_EVT.ZQ0: no free event slot"},
         {"song information missing",
          1,
          44100,
@@ -223,7 +245,8 @@ TEST_F(ImportTest, RefusalsLeaveTheCardAsItWas) {
          {0},
          {},
          [](const fs::path& f) { fs::remove(f / "SONGINF2.ZQ0"); },
-         SongWriteError},
+         SongWriteError,
+         "{song}/SONGINF2.ZQ0: No such file or directory"},
         {"not a card any more",
          1,
          44100,
@@ -231,7 +254,8 @@ TEST_F(ImportTest, RefusalsLeaveTheCardAsItWas) {
          {0},
          {},
          [](const fs::path& f) { fs::remove(f.parent_path() / "DISKINF2.ZQ0"); },
-         NotSeriesCard},
+         NotSeriesCard,
+         "{song}/..: no DISKINF2.ZQ0 or DISKINFO.ZQ0"},
         {"beyond the last cluster number",
          1,
          44100,
@@ -239,7 +263,8 @@ TEST_F(ImportTest, RefusalsLeaveTheCardAsItWas) {
          {0},
          {},
          [](const fs::path& f) { fs::resize_file(f / "TAKE_DAT.ZQ0", 65534ull * 16384); },
-         NoFreeSpace},
+         NoFreeSpace,
+         "{song}/TAKE_DAT.ZQ0: the take would pass its last cluster number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -253,6 +278,14 @@ TEST_F(ImportTest, RefusalsLeaveTheCardAsItWas) {
         const CSong songBefore = *volume.song;
         EXPECT_EQ(Import(wav, c.cells), c.expected == Ok);
         EXPECT_EQ(volume.lastResult, c.expected);
+        std::string detail = c.detail;
+        for (const auto& [token, value] : {std::pair<std::string, std::string>{"{wav}", wav.string()},
+                                           {"{song}/..", Folder().parent_path().string()},
+                                           {"{song}", Folder().string()}}) {
+            if (const size_t at = detail.find(token); at != std::string::npos)
+                detail.replace(at, token.size(), value);
+        }
+        EXPECT_EQ(volume.lastDetail.Text(), detail);
         if (c.expected != Ok) {
             EXPECT_EQ(zqtest::SnapshotTree(card), before);
             EXPECT_EQ(volume.song->history.count, songBefore.history.count);
@@ -261,12 +294,36 @@ TEST_F(ImportTest, RefusalsLeaveTheCardAsItWas) {
     }
 }
 
+// The message names the song's own rate; the text for a 44.1 kHz song stays as it was.
+TEST_F(ImportTest, ARefusedRateIsTheSongsRateInTheMessage) {
+    const struct {
+        uint8_t rateCode;
+        uint32_t fileRate;
+        const char* message;
+    } cases[] = {
+        {0, 44100, "Sampling frequency is not 48kHz. Can't convert wave file to ZQ track."},
+        {2, 44100, "Sampling frequency is not 32kHz. Can't convert wave file to ZQ track."},
+        {1, 48000, "Sampling frequency is not 44.1kHz. Can't convert wave file to ZQ track."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        fs::remove_all(card);
+        Load(1, c.rateCode);
+        zqtest::WriteWav(wav, 1, c.fileRate, std::vector<int16_t>(c.fileRate * 2, 100));
+        EXPECT_FALSE(Import(wav, {0}));
+        EXPECT_EQ(volume.lastResult, UnsupportedRate);
+        EXPECT_EQ(volume.LastMessage(), c.message);
+        EXPECT_EQ(volume.lastDetail.Text(), wav.string() + ": " + std::to_string(c.fileRate) + " Hz");
+    }
+}
+
 TEST_F(ImportTest, WaveFileThatCannotBeRead) {
     Load();
-    zqtest::WriteBytes(wav, {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'});
+    zqtest::WriteBytes(wav, {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'});
     volume.selectedCells = {0};
     EXPECT_FALSE(volume.LoadImportFile(wav.string()));
     EXPECT_EQ(volume.lastResult, WaveReadError);
+    EXPECT_EQ(volume.lastDetail.Text(), wav.string() + ": chunk 'RIFF' holds no chunks");
     EXPECT_EQ(volume.waveFile, nullptr);
 
     // A file cut short after its header was read fails while reading: nothing remains.
@@ -277,6 +334,43 @@ TEST_F(ImportTest, WaveFileThatCannotBeRead) {
     const zqtest::TreeSnapshot before = zqtest::SnapshotTree(card);
     EXPECT_FALSE(volume.Import());
     EXPECT_EQ(volume.lastResult, WaveReadError);
+    EXPECT_EQ(volume.lastDetail.Text(), wav.string() + ": file ends before its last sample");
+    EXPECT_EQ(zqtest::SnapshotTree(card), before);
+}
+
+// Only a regular file is opened as a source, and nothing waits: a named pipe without a
+// writer would otherwise hold the import (and the program) for ever.
+TEST_F(ImportTest, OnlyARegularFileIsASource) {
+    Load();
+    const fs::path pipe = dir.path() / "pipe.wav";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const fs::path folder = dir.path() / "folder.wav";
+    fs::create_directory(folder);
+    for (const auto& [path, reason] : {std::pair{pipe, "not a regular file"}, std::pair{folder, "Is a directory"},
+                                       std::pair{fs::path("/dev/zero"), "not a regular file"}}) {
+        SCOPED_TRACE(path);
+        const std::optional<int> result = zqtest::RunInChildWithin(std::chrono::seconds(10), [&] {
+            if (volume.LoadImportFile(path.string()) || volume.lastResult != WaveReadError)
+                return 10;
+            return volume.lastDetail.Text() == path.string() + ": " + reason ? 0 : 11;
+        });
+        EXPECT_EQ(result, 0) << "no result: the open waited";
+    }
+
+    // Loaded as a file, then put in the pipe's place before the import reads it again.
+    zqtest::WriteWav(wav, 1, 44100, zqtest::Tones(3000));
+    ASSERT_TRUE(volume.LoadImportFile(wav.string()));
+    volume.PrepareImport();
+    volume.selectedCells = {0};
+    fs::remove(wav);
+    ASSERT_EQ(::mkfifo(wav.c_str(), 0600), 0);
+    const zqtest::TreeSnapshot before = zqtest::SnapshotTree(card);
+    const std::optional<int> result = zqtest::RunInChildWithin(std::chrono::seconds(10), [&] {
+        if (volume.Import() || volume.lastResult != WaveReadError)
+            return 10;
+        return volume.lastDetail.Text() == wav.string() + ": not a regular file" ? 0 : 11;
+    });
+    EXPECT_EQ(result, 0);
     EXPECT_EQ(zqtest::SnapshotTree(card), before);
 }
 
@@ -339,8 +433,8 @@ TEST_F(ImportTest, FullCard) {
             return 11;
         if (zqtest::SnapshotTree(card) != before)
             return 12;
-        // Space taken by another writer during the import: the writes fail, the take
-        // data is cut back.
+        // Space taken by another writer during the import: the writes fail for want of
+        // space, and the take data is cut back.
         zqtest::WriteWav(wav, 1, 44100, zqtest::Tones(12000));
         zqtest::RecordingProgress progress;
         progress.onPosition = [&](uint32_t position) {
@@ -352,8 +446,10 @@ TEST_F(ImportTest, FullCard) {
             }
         };
         volume.progress = &progress;
-        if (Import(wav, {0}) || volume.lastResult != TrackWriteError)
+        if (Import(wav, {0}) || volume.lastResult != NoFreeSpace)
             return 20 + volume.lastResult;
+        if (volume.lastDetail.Text() != (Folder() / "TAKE_DAT.ZQ0").string() + ": No space left on device")
+            return 14;
         fs::remove(card / "filler");
         return zqtest::SnapshotTree(card) == before ? 0 : 13;
     });

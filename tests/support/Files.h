@@ -15,6 +15,9 @@ void PatchBytes(const std::filesystem::path& path, uint64_t offset, const std::v
 void Patch16(const std::filesystem::path& path, uint64_t offset, uint16_t littleEndianValue);
 void Patch32(const std::filesystem::path& path, uint64_t offset, uint32_t littleEndianValue);
 
+// The names of the entries of `folder`, sorted: what a test's operation left there.
+std::vector<std::string> ListFolder(const std::filesystem::path& folder);
+
 // Every regular file below `root` with its length and a hash of its content: two
 // snapshots compare equal exactly when no file was added, removed or changed.
 using TreeSnapshot = std::map<std::string, std::pair<uint64_t, uint64_t>>;

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -221,9 +223,47 @@ TEST_F(ConversionCommands, AFailingExportStopsTheCommandKeepingWhatWasWritten) {
     Go();
 
     EXPECT_EQ(harness.messages.messages, std::vector<std::string>{"Failed to read track."});
+    EXPECT_EQ(harness.messages.details,
+              std::vector<std::string>{"cell 2/1: TAKE_DAT.ZQ0 ends before the cell's take data"});
     EXPECT_EQ(Files(), std::vector<std::string>{"take_01_01.wav"}) << "no second file is left, no third written";
     EXPECT_EQ(WaveFrames(out / "take_01_01.wav"), kAudioTakeFrames);
     EXPECT_TRUE(harness.dialog().isEnabled());
+}
+
+// Replacing a file the user said OK to: an export that fails leaves the file that was
+// there, and says why.
+TEST_F(ConversionCommands, AFailingExportKeepsTheFileItWasToReplace) {
+    OpenOn(AudioCard({{1, 1}}, {{1, 2}}));
+    harness.Click(1, 2);
+    zqtest::WriteBytes(out / "take_02_01.wav", {'g', 'o', 'o', 'd'});
+    harness.fileDialogs.answers.push_back(ChooseFile("take.wav"));
+    Go();
+
+    ASSERT_EQ(harness.messages.questions.size(), 1u);
+    EXPECT_EQ(harness.messages.messages, std::vector<std::string>{"Failed to read track."});
+    EXPECT_EQ(harness.messages.details,
+              std::vector<std::string>{"cell 2/1: TAKE_DAT.ZQ0 ends before the cell's take data"});
+    EXPECT_EQ(zqtest::ReadBytes(out / "take_02_01.wav"), (std::vector<uint8_t>{'g', 'o', 'o', 'd'}));
+    EXPECT_EQ(Files(), std::vector<std::string>{"take_02_01.wav"}) << "nothing of the export is left";
+}
+
+// The save dialog's name may lead to the card's own take data: refused before a byte of
+// the card changes, with the reason in the box.
+TEST_F(ConversionCommands, AnOutputThatIsTheCardsOwnFileIsRefused) {
+    OpenOn(AudioCard({{1, 1}}));
+    harness.Click(1, 1);
+    const fs::path takeData = root / "Kyntel" / "Zq0" / "SONG0001.ZQ0" / "TAKE_DAT.ZQ0";
+    fs::create_symlink(takeData, out / "take_01_01.wav");
+    const zqtest::TreeSnapshot before = zqtest::SnapshotTree(root);
+    harness.fileDialogs.answers.push_back(ChooseFile("take.wav"));
+    Go();
+
+    ASSERT_EQ(harness.messages.questions.size(), 1u) << "the user said OK to replace it";
+    EXPECT_EQ(harness.messages.messages, std::vector<std::string>{"Failed to write wave file."});
+    EXPECT_EQ(harness.messages.details, std::vector<std::string>{(out / "take_01_01.wav").string() +
+                                                                 ": is the card's own file " + takeData.string()});
+    EXPECT_EQ(zqtest::SnapshotTree(root), before);
+    EXPECT_TRUE(fs::is_symlink(out / "take_01_01.wav"));
 }
 
 TEST_F(ConversionCommands, CancelDuringTheFirstOfThreeKeepsItShortAndWritesTheOthers) {
@@ -338,6 +378,7 @@ TEST_F(ImportCommand, AWrongRateIsRefusedWithItsMessageAndTheCardStaysAsItWas) {
 
     EXPECT_EQ(harness.messages.messages,
               std::vector<std::string>{"Sampling frequency is not 44.1kHz. Can't convert wave file to ZQ track."});
+    EXPECT_EQ(harness.messages.details, std::vector<std::string>{(out / "in.wav").string() + ": 48000 Hz"});
     EXPECT_EQ(zqtest::SnapshotTree(root), before);
     EXPECT_FALSE(Recorded(3, 2));
     EXPECT_EQ(dialog.Logic().Matrix().Selection().Count(), 1) << "the card is not reloaded after a failure";
@@ -353,7 +394,39 @@ TEST_F(ImportCommand, AFileThatIsNoWaveFileIsRefusedBeforeAnyConversion) {
     ProgressWatcher watcher(dialog);
     Go();
     EXPECT_EQ(harness.messages.messages, std::vector<std::string>{"Failed to read wave file."});
+    EXPECT_EQ(harness.messages.details,
+              std::vector<std::string>{(out / "notes.txt").string() + ": not a RIFF WAVE or AIFF file"});
     EXPECT_TRUE(watcher.titles.isEmpty());
+}
+
+// A named pipe is refused at once by the card volume, as zqcard refuses it: nothing
+// waits for a writer that never comes.
+TEST_F(ImportCommand, ANamedPipeIsRefusedWithoutWaiting) {
+    CZQWCDlg& dialog = OpenOn(AudioCard({{1, 1}}));
+    ASSERT_EQ(::mkfifo((out / "pipe.wav").c_str(), 0600), 0);
+    QTest::mouseClick(dialog.ImportButton(), Qt::LeftButton);
+    harness.Click(3, 2);
+    harness.fileDialogs.answers.push_back(ChooseFile("pipe.wav", 3));
+    ProgressWatcher watcher(dialog);
+    Go();
+    EXPECT_EQ(harness.messages.messages, std::vector<std::string>{"Failed to read wave file."});
+    EXPECT_EQ(harness.messages.details, std::vector<std::string>{(out / "pipe.wav").string() + ": not a regular file"});
+    EXPECT_TRUE(watcher.titles.isEmpty());
+}
+
+// The message names the song's own rate: a 44.1 kHz file does not fit a 48 kHz song.
+TEST_F(ImportCommand, AFileAtAnotherRateNamesTheSongsRate) {
+    CB::Card card = AudioCard({{1, 1}});
+    card.songs[0].rateCode = 0;  // 48 kHz
+    CZQWCDlg& dialog = OpenOn(card);
+    WriteWave("in.wav", 1, 44100);
+    QTest::mouseClick(dialog.ImportButton(), Qt::LeftButton);
+    harness.Click(3, 2);
+    harness.fileDialogs.answers.push_back(ChooseFile("in.wav"));
+    Go();
+    EXPECT_EQ(harness.messages.messages,
+              std::vector<std::string>{"Sampling frequency is not 48kHz. Can't convert wave file to ZQ track."});
+    EXPECT_EQ(harness.messages.details, std::vector<std::string>{(out / "in.wav").string() + ": 44100 Hz"});
 }
 
 TEST_F(ImportCommand, CancelDuringTheImportLeavesTheCardAsItWas) {

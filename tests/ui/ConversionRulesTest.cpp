@@ -282,21 +282,20 @@ TEST(FileKinds, FilesFoldersLinksAndPipes) {
 
     struct Case {
         std::filesystem::path path;
-        bool exists, regular, linkToFolder;
+        bool exists, linkToFolder;
     };
     const Case cases[] = {
-        {file, true, true, false},
-        {folder, true, false, false},
-        {folderLink, true, false, true},
-        {fileLink, true, true, false},
-        {dangling, true, false, false},
-        {pipe, true, false, false},
-        {dir.path() / "none", false, false, false},
-        {"", false, false, false},
+        {file, true, false},
+        {folder, true, false},
+        {folderLink, true, true},
+        {fileLink, true, false},
+        {dangling, true, false},
+        {pipe, true, false},
+        {dir.path() / "none", false, false},
+        {"", false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PathExists(c.path.string()), c.exists) << c.path;
-        EXPECT_EQ(IsRegularFile(c.path.string()), c.regular) << c.path;
         EXPECT_EQ(IsLinkToFolder(c.path.string()), c.linkToFolder) << c.path;
     }
 }

@@ -203,8 +203,34 @@ TEST_F(MainDialog, ASongThatCannotBeLoadedCanBeLeftForAnother) {
     EXPECT_EQ(shown.recordedCells, Cells({{2, 2}}));
     harness.ChooseSong(3);
     EXPECT_EQ(harness.messages.messages, (std::vector<std::string>{"Failed to read song.", "Failed to read song."}));
+    const std::string events = root.toStdString() + "/Kyntel/Zq0/SONG0003.ZQ0/TAKE_EVT.ZQ0";
+    EXPECT_EQ(harness.messages.details, (std::vector<std::string>(2, events + ": No such file or directory")))
+        << "each message says which file and why";
     EXPECT_FALSE(Read(dialog).informationEnabled);
     EXPECT_TRUE(Read(dialog).enabledTracks.empty());
+}
+
+// A song whose information cannot be read is in the list, not gone; a card opens on the
+// first song that can be read, and choosing the other one says why it cannot.
+TEST_F(MainDialog, ASongWhoseInformationCannotBeReadIsListedAndSaysWhy) {
+    CB::Card card;
+    card.songs.push_back(SongWithCells(1, "HIDDEN", "ZQ-A10", {{1, 1}}));
+    card.songs.push_back(SongWithCells(2, "FINE", "ZQ-C30", {{2, 2}}));
+    const QString root = harness.AddCard("card", card);
+    const std::filesystem::path info = root.toStdString() + "/Kyntel/Zq0/SONG0001.ZQ0/SONGINF2.ZQ0";
+    std::filesystem::remove(info);
+    std::filesystem::create_directory(info);
+    CZQWCDlg& dialog = harness.Open();
+    harness.ChooseDrive(root);
+    EXPECT_TRUE(harness.messages.messages.empty());
+    Shown shown = Read(dialog);
+    EXPECT_EQ(shown.songs, (QStringList{"0001: ", "0002: FINE"}));
+    EXPECT_EQ(shown.currentSong, "0002: FINE");
+
+    harness.ChooseSong(1);
+    EXPECT_EQ(harness.messages.messages, std::vector<std::string>{"Failed to read song."});
+    EXPECT_EQ(harness.messages.details, std::vector<std::string>{info.string() + ": Is a directory"});
+    EXPECT_FALSE(Read(dialog).informationEnabled);
 }
 
 TEST_F(MainDialog, SongsAreListedByNumberAndASongChangeShowsTheNewSong) {
@@ -240,6 +266,7 @@ TEST_F(MainDialog, ADriveChangeToSomethingElseLeavesNothingOfTheOldCard) {
     harness.ChooseDrive(plain);
     const Shown shown = Read(dialog);
     EXPECT_EQ(harness.messages.messages, std::vector<std::string>{"Not ZQ series memory card."});
+    EXPECT_EQ(harness.messages.details, std::vector<std::string>{plain.toStdString() + ": no Kyntel/Zq0 folder"});
     EXPECT_FALSE(shown.songSelectorEnabled);
     EXPECT_TRUE(shown.songs.isEmpty());
     EXPECT_FALSE(shown.informationEnabled);

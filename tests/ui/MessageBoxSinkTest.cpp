@@ -1,5 +1,6 @@
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -31,12 +32,44 @@ TEST(MessageBoxSink, AWarningBoxWithOneOkButtonCaptionedWithTheProgramsName) {
         okOnly = box->standardButtons() == QMessageBox::Ok;
         box->button(QMessageBox::Ok)->click();
     });
-    sink.ShowWarning("Not ZQ series memory card.");
+    sink.ShowWarning("Not ZQ series memory card.", "");
     EXPECT_EQ(caption, "zqwc");
     EXPECT_EQ(text, "Not ZQ series memory card.");
     EXPECT_EQ(icon, QMessageBox::Warning);
     EXPECT_EQ(buttons, 1);
     EXPECT_TRUE(okOnly);
+}
+
+// The reason goes below the message as the box's secondary text, as plain text: a name
+// from the card or the disk is never taken for markup.
+TEST(MessageBoxSink, TheDetailIsTheSecondaryTextShownAsItIs) {
+    CMessageBoxSink sink("zqwc");
+    const QString detail = "/media/<b>card</b>/t_01_01.wav: Read-only file system";
+    QString text;
+    QString informative;
+    QString shown;
+    bool plain = false;
+    bool visible = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            return;
+        }
+        text = box->text();
+        informative = box->informativeText();
+        if (auto* label = box->findChild<QLabel*>("qt_msgbox_informativelabel")) {
+            shown = label->text();
+            plain = label->textFormat() == Qt::PlainText;
+            visible = label->isVisible();
+        }
+        box->button(QMessageBox::Ok)->click();
+    });
+    sink.ShowWarning("Failed to write wave file.", detail.toStdString());
+    EXPECT_EQ(text, "Failed to write wave file.");
+    EXPECT_EQ(informative, detail);
+    EXPECT_EQ(shown, detail);
+    EXPECT_TRUE(plain);
+    EXPECT_TRUE(visible);
 }
 
 TEST(MessageBoxSink, AQuestionWithOkAndCancelAndNoIconTitledAsAsked) {

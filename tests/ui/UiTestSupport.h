@@ -34,7 +34,10 @@ public:
         std::string text;
         std::string title;
     };
-    void ShowWarning(const std::string& text) override { messages.push_back(text); }
+    void ShowWarning(const std::string& text, const std::string& detail) override {
+        messages.push_back(text);
+        details.push_back(detail);
+    }
     bool AskOkCancel(const std::string& text, const std::string& title) override {
         questions.push_back({text, title});
         if (answers.empty()) {
@@ -45,6 +48,7 @@ public:
         return answer;
     }
     std::vector<std::string> messages;
+    std::vector<std::string> details;  // one for each message, empty when it had none
     std::vector<Question> questions;
     std::vector<bool> answers;
 };

@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "support/ChildRun.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -114,6 +118,52 @@ TEST_F(BinaryFileStreamTest, KeepsTheSystemsReasonOfTheFirstFailure) {
     shortFile.ReadValue(value);
     EXPECT_TRUE(shortFile.fail());
     EXPECT_EQ(shortFile.LastError(), 0);
+}
+
+// A named pipe, a device or a folder is refused at once in every mode: opening a pipe
+// for reading would otherwise wait for a writer for ever.
+TEST_F(BinaryFileStreamTest, OnlyRegularFilesAreOpenedAndNothingWaits) {
+    const fs::path pipe = dir.path() / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    struct Case {
+        fs::path path;
+        int32_t mode;
+        int error;
+    };
+    const Case cases[] = {
+        {pipe, CBinaryFileStream::ModeRead, CBinaryFileStream::kNotRegularFile},
+        {pipe, CBinaryFileStream::ModeUpdate, CBinaryFileStream::kNotRegularFile},
+        {pipe, CBinaryFileStream::ModeCreate, CBinaryFileStream::kNotRegularFile},
+        {"/dev/null", CBinaryFileStream::ModeRead, CBinaryFileStream::kNotRegularFile},
+        {"/dev/zero", CBinaryFileStream::ModeUpdate, CBinaryFileStream::kNotRegularFile},
+        {dir.path(), CBinaryFileStream::ModeRead, EISDIR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.path << " mode " << c.mode);
+        const std::optional<int> result = zqtest::RunInChildWithin(std::chrono::seconds(5), [&] {
+            CBinaryFileStream stream;
+            stream.Open(c.path.string(), c.mode);
+            if (stream.IsOpen() || !stream.fail()) {
+                return 1;
+            }
+            return stream.LastError() == c.error ? 0 : 2;
+        });
+        EXPECT_EQ(result, 0) << "no result: the open waited";
+    }
+    EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
+    EXPECT_EQ(CBinaryFileStream::DescribeError(CBinaryFileStream::kNotRegularFile), "not a regular file");
+    EXPECT_EQ(CBinaryFileStream::DescribeError(ENOENT), "No such file or directory");
+    EXPECT_EQ(CBinaryFileStream::DescribeError(0), "");
+
+    // A regular file reached through a symbolic link opens as the file, blocking as usual.
+    Spit(file, {1, 2, 3});
+    fs::create_symlink(file, dir.path() / "link");
+    CBinaryFileStream linked;
+    linked.Open((dir.path() / "link").string(), CBinaryFileStream::ModeRead);
+    unsigned char bytes[3] = {};
+    linked.ReadRaw(bytes, 3);
+    EXPECT_TRUE(linked.good());
+    EXPECT_EQ(bytes[2], 3);
 }
 
 TEST_F(BinaryFileStreamTest, OpenModes) {

@@ -118,8 +118,11 @@ TEST_F(HostileWaveFileTest, RefusedCleanlyOrReadWithinTheFile) {
         SCOPED_TRACE(c.name);
         WriteFile(file, c.bytes);
         CWaveFileInfo info(file, EWaveFileType::Unknown);
-        ASSERT_EQ(info.Load(), c.loaded.has_value());
+        ZQLib::CResultDetail why;
+        ASSERT_EQ(info.Load(&why), c.loaded.has_value());
         if (!c.loaded) {
+            EXPECT_EQ(why.subject, file);
+            EXPECT_FALSE(why.reason.empty());
             continue;
         }
         EXPECT_EQ(info.channels, c.loaded->channels);
@@ -139,7 +142,63 @@ TEST_F(HostileWaveFileTest, RefusedCleanlyOrReadWithinTheFile) {
             readAll = wave->ReadSamples(&list, static_cast<uint16_t>(std::min<uint32_t>(16, info.frameCount - done)));
         }
         EXPECT_EQ(readAll, c.readsAllFrames);
+        EXPECT_EQ(wave->GetFailureReason(), c.readsAllFrames ? "" : "file ends before its last sample");
         EXPECT_EQ(wave->Close(), c.readsAllFrames);
+    }
+}
+
+// What the user is told about a file that is refused: the file's name and what in it
+// was wrong, or the system's reason.
+TEST_F(HostileWaveFileTest, ARefusalSaysWhatWasWrong) {
+    const Bytes data = Chunk(false, "data", Mono(50));
+    Bytes fmt12 = Chunk(false, "fmt ", Truncated(FormatBody(1, 1, 44100, 16), 12));
+    const struct {
+        const char* name;
+        Bytes bytes;
+        const char* reason;
+    } cases[] = {
+        {"24-bit samples", Riff(Concat({FormatChunk(1, 44100, 24), data})), "24-bit samples"},
+        {"8-bit AIFF", Form(Concat({CommonChunk(1, 50, kRate44100, 8), SoundDataChunk(Mono(50))})), "8-bit samples"},
+        {"floating point", Riff(Concat({Chunk(false, "fmt ", FormatBody(3, 1, 44100, 32)), data})),
+         "format tag 3 is not PCM"},
+        {"short format chunk", Riff(Concat({fmt12, data})), "chunk 'fmt ' is 12 bytes"},
+        {"short format chunk at the end", Riff(Concat({data, fmt12})), "chunk 'fmt ' is 12 bytes"},
+        {"short common chunk", Form(Concat({Chunk(true, "COMM", Bytes(10, 0)), SoundDataChunk(Mono(4))})),
+         "chunk 'COMM' is 10 bytes"},
+        {"no data chunk", Riff(FormatChunk(1, 44100)), "no 'data' chunk"},
+        {"no format chunk", Riff(data), "no 'fmt ' chunk"},
+        {"no sound data chunk", Form(CommonChunk(1, 50)), "no 'SSND' chunk"},
+        {"another RIFF form", Container(false, "RIFF", "AVI ", data), "form type 'AVI ' is not 'WAVE'"},
+        {"an AIFF-C file", Container(true, "FORM", "AIFC", CommonChunk(1, 50)), "form type 'AIFC' is not 'AIFF'"},
+        {"text", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}, "not a RIFF WAVE or AIFF file"},
+        {"empty", Bytes{}, "empty file"},
+        {"three bytes", Bytes{'h', 'i', '\n'}, "too short for a wave file"},
+        {"cut in the root header", Truncated(Riff(data), 6), "truncated header"},
+        {"cut in the format chunk", Truncated(Riff(Concat({FormatChunk(1, 44100), data})), 24),
+         "file ends inside chunk 'fmt '"},
+        {"a chunk past the root", Riff(Concat({FormatChunk(1, 44100), data}), 4 + 24 + 8 + 10),
+         "chunk 'data' runs past the end of chunk 'RIFF'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(file, c.bytes);
+        CWaveFileInfo info(file, EWaveFileType::Unknown);
+        ZQLib::CResultDetail why;
+        ASSERT_FALSE(info.Load(&why));
+        EXPECT_EQ(why.Text(), file + ": " + c.reason);
+        EXPECT_EQ(info.type, EWaveFileType::Unknown) << "the description stays as it was";
+    }
+
+    // What is not a file to read, and no file at all: the system's reason.
+    const std::string folder = dir.path().string();
+    const std::string missing = (dir.path() / "missing.wav").string();
+    for (const auto& [path, reason] :
+         {std::pair{folder, "Is a directory"}, std::pair{missing, "No such file or directory"},
+          std::pair{std::string("/dev/null"), "not a regular file"}}) {
+        CWaveFileInfo info(path, EWaveFileType::Unknown);
+        ZQLib::CResultDetail why;
+        ASSERT_FALSE(info.Load(&why));
+        EXPECT_EQ(why.Text(), path + ": " + reason);
     }
 }
 

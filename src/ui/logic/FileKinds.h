@@ -9,9 +9,6 @@ namespace ZQWC {
 
 // Anything is there, a dangling symbolic link included.
 bool PathExists(const std::string& path);
-// A regular file, or a symbolic link to one: something that can be read to its end
-// without waiting (a named pipe could block the program for good).
-bool IsRegularFile(const std::string& path);
 // A symbolic link whose target is a folder: what a shortcut to a folder is on the other
 // desktop, and handled the same way by the file dialogs.
 bool IsLinkToFolder(const std::string& path);

@@ -8,8 +8,10 @@ namespace ZQWC {
 class IMessageSink {
 public:
     virtual ~IMessageSink() = default;
-    // A warning with one OK button; returns when the user has read it.
-    virtual void ShowWarning(const std::string& text) = 0;
+    // A warning with one OK button; returns when the user has read it. `detail`, when
+    // not empty, says what the warning concerned and why ("/media/card/take_01_01.wav:
+    // Read-only file system"), below the message itself.
+    virtual void ShowWarning(const std::string& text, const std::string& detail) = 0;
     // A question with the buttons OK and Cancel and no icon; true for OK.
     virtual bool AskOkCancel(const std::string& text, const std::string& title) = 0;
 };

@@ -11,6 +11,17 @@ namespace {
 
 constexpr const char* kNoSongMessage = "No song";
 
+// The song a card opens with: the lowest-numbered one that can be read, or the lowest of
+// all when none can (loading it then says why).
+uint16_t FirstSong(const ZQLib::ZQ::CSongList& songs) {
+    for (const auto& [number, info] : songs) {
+        if (info.IsReadable()) {
+            return number;
+        }
+    }
+    return songs.begin()->first;
+}
+
 }  // namespace
 
 CMainDialogLogic::CMainDialogLogic(IMainDialogView& view, IMessageSink& messages)
@@ -46,15 +57,14 @@ bool CMainDialogLogic::LoadCard(const std::string& drive, int songNumber, bool r
     volume_.drive = drive;
     volume_.dataDirectory = std::string(ZQLib::ZQ::kDataDirectory);
     if (!volume_.LoadCard()) {
-        return FailLoad(reportErrors, ZQLib::ZQ::GetResultMessage(volume_.lastResult), false);
+        return FailLoad(reportErrors, volume_.LastMessage(), volume_.lastDetail.Text(), false);
     }
     if (volume_.songList->empty()) {
-        return FailLoad(reportErrors, kNoSongMessage, true);
+        return FailLoad(reportErrors, kNoSongMessage, {}, true);
     }
-    const uint16_t number =
-        songNumber == kFirstSong ? volume_.songList->begin()->first : static_cast<uint16_t>(songNumber);
+    const uint16_t number = songNumber == kFirstSong ? FirstSong(*volume_.songList) : static_cast<uint16_t>(songNumber);
     if (!volume_.LoadSong(number)) {
-        return FailLoad(reportErrors, ZQLib::ZQ::GetResultMessage(volume_.lastResult), true);
+        return FailLoad(reportErrors, volume_.LastMessage(), volume_.lastDetail.Text(), true);
     }
     FillSongList(true);
     for (const CSongEntry& entry : controls_.songEntries) {
@@ -69,9 +79,10 @@ bool CMainDialogLogic::LoadCard(const std::string& drive, int songNumber, bool r
     return true;
 }
 
-bool CMainDialogLogic::FailLoad(bool reportErrors, const std::string& message, bool cardOpen) {
+bool CMainDialogLogic::FailLoad(bool reportErrors, const std::string& message, const std::string& detail,
+                                bool cardOpen) {
     if (reportErrors) {
-        messages_.ShowWarning(message);
+        messages_.ShowWarning(message, detail);
     }
     // Whatever song was loaded before belongs to a card that is no longer shown.
     volume_.song.reset();

@@ -63,8 +63,8 @@ public:
     // A cell toggled itself by a click or the space key.
     void CellToggled(int cell);
 
-    // (Re)opens the card below `drive` and loads the song with that number, or the
-    // first song of the list for kFirstSong.
+    // (Re)opens the card below `drive` and loads the song with that number, or for
+    // kFirstSong the first song of the list that can be read.
     bool LoadCard(const std::string& drive, int songNumber, bool reportErrors);
 
     void FillSongList(bool enable);
@@ -83,7 +83,7 @@ public:
     bool Opened() const { return opened_; }
 
 private:
-    bool FailLoad(bool reportErrors, const std::string& message, bool cardOpen);
+    bool FailLoad(bool reportErrors, const std::string& message, const std::string& detail, bool cardOpen);
 
     IMainDialogView& view_;
     IMessageSink& messages_;
