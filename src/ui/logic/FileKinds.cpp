@@ -12,6 +12,11 @@ bool PathExists(const std::string& path) {
     return !path.empty() && fs::exists(fs::symlink_status(path, error));
 }
 
+bool IsRegularFile(const std::string& path) {
+    std::error_code error;
+    return !path.empty() && fs::is_regular_file(path, error);
+}
+
 bool IsLinkToFolder(const std::string& path) {
     std::error_code error;
     return !path.empty() && fs::is_symlink(path, error) && fs::is_directory(path, error);

@@ -9,6 +9,8 @@ namespace ZQWC {
 
 // Anything is there, a dangling symbolic link included.
 bool PathExists(const std::string& path);
+// A regular file, or a symbolic link to one.
+bool IsRegularFile(const std::string& path);
 // A symbolic link whose target is a folder: what a shortcut to a folder is on the other
 // desktop, and handled the same way by the file dialogs.
 bool IsLinkToFolder(const std::string& path);
