@@ -32,7 +32,7 @@ CBlockAnalysis analyseBlock(const int16_t* samples, int32_t link) {
     return analysis;
 }
 
-CModeChoice chooseMode(const CBlockAnalysis& analysis, int n) {
+CModeSizes modeSizes(const CBlockAnalysis& analysis, int n) {
     // Magnitudes are never negative, so unsigned shifts give the arithmetic ones, and
     // doubling cannot overflow.
     const auto anchor = static_cast<uint32_t>(analysis.anchor);
@@ -44,29 +44,33 @@ CModeChoice chooseMode(const CBlockAnalysis& analysis, int n) {
     // The least size any mode gets at this width.
     const uint32_t floor = 3u << (n - 4);
 
-    // The size each mode needs: its highest set bit decides the parameter. The ORed
-    // constants set each mode's smallest size.
-    uint32_t sizeB = ((anchor | middle | quarter | 0x7FE) >> 1) | fineResidual | floor;
-    const uint32_t sizeC = ((((anchor | middle | 0x3FC) >> 1) | quarterResidual) >> 1) | fineResidual | floor;
-    uint32_t sizeD =
-        ((((((anchor | 0x3F0) >> 1) | middleResidual) >> 2) | quarterResidual) >> 1) | (2 * fineResidual) | floor;
-    const uint32_t sizeE =
-        ((((((anchor | 0x3C0) >> 4) | middleResidual) >> 1) | quarterResidual) >> 1) | (2 * fineResidual) | floor;
-    uint32_t sizeF = ((((anchor | 0x180) >> 5) | middleResidual) >> 2) | (2 * fineResidual) | quarterResidual | floor;
+    // The ORed constants set each mode's smallest size.
+    CModeSizes sizes;
+    sizes.b = ((anchor | middle | quarter | 0x7FE) >> 1) | fineResidual | floor;
+    sizes.c = ((((anchor | middle | 0x3FC) >> 1) | quarterResidual) >> 1) | fineResidual | floor;
+    sizes.d = ((((((anchor | 0x3F0) >> 1) | middleResidual) >> 2) | quarterResidual) >> 1) | (2 * fineResidual) | floor;
+    sizes.e = ((((((anchor | 0x3C0) >> 4) | middleResidual) >> 1) | quarterResidual) >> 1) | (2 * fineResidual) | floor;
+    sizes.f = ((((anchor | 0x180) >> 5) | middleResidual) >> 2) | (2 * fineResidual) | quarterResidual | floor;
     if (n == 4) {
-        sizeB |= 0x3FFF;
+        sizes.b |= 0x3FFF;
     } else {
-        sizeF |= 7;
+        sizes.f |= 7;
     }
-    if (sizeD > 0x7FF) {
+    if (sizes.d > 0x7FF) {
         // So large that mode D can only be its variant with p = 10, whose direct
         // samples fit any value: only the residuals count then.
-        sizeD = ((quarterResidual | 0x1FFE) >> 1) | (2 * fineResidual);
+        sizes.d = ((quarterResidual | 0x1FFE) >> 1) | (2 * fineResidual);
     }
+    return sizes;
+}
 
-    const uint32_t sizes[] = {sizeB, sizeC, sizeD, sizeE, sizeF};
-    uint32_t best = sizeB;
-    for (const uint32_t size : sizes) {
+int parameterForSize(uint32_t size) { return std::min(static_cast<int>(std::bit_width(size)) - 2, 13); }
+
+CModeChoice chooseMode(const CBlockAnalysis& analysis, int n) {
+    const CModeSizes sizes = modeSizes(analysis, n);
+    const uint32_t candidates[] = {sizes.b, sizes.c, sizes.d, sizes.e, sizes.f};
+    uint32_t best = sizes.b;
+    for (const uint32_t size : candidates) {
         // True exactly when size has a lower highest set bit than best.
         if (size < (best & ~size)) {
             best = size;
@@ -74,19 +78,19 @@ CModeChoice chooseMode(const CBlockAnalysis& analysis, int n) {
     }
 
     CModeChoice choice;
-    choice.parameter = std::min(static_cast<int>(std::bit_width(best)) - 2, 13);
+    choice.parameter = parameterForSize(best);
     if (choice.parameter == 13) {
         choice.layout = EBlockLayout::ModeA;
         return choice;
     }
     using enum EBlockLayout;
-    if (best == sizeB) {
+    if (best == sizes.b) {
         choice.layout = ModeB;
-    } else if (best == sizeC) {
+    } else if (best == sizes.c) {
         choice.layout = ModeC;
-    } else if (best == sizeD) {
+    } else if (best == sizes.d) {
         choice.layout = choice.parameter == 10 ? ModeD10 : ModeD;
-    } else if (best == sizeE) {
+    } else if (best == sizes.e) {
         choice.layout = choice.parameter == 8 ? ModeE8 : ModeE;
     } else {
         choice.layout = ModeF;

@@ -22,6 +22,22 @@ struct CBlockAnalysis {
 // Half 0 is measured against `link`, half 1 against the input sample 7 of half 0.
 CBlockAnalysis analyseBlock(const int16_t* samples, int32_t link);
 
+// The size each of modes B to F needs for this block: the highest set bit of a size
+// decides the smallest parameter at which every field of that mode holds its value,
+// p = highest set bit - 1 (13 and above: only mode A fits).
+struct CModeSizes {
+    uint32_t b = 0;
+    uint32_t c = 0;
+    uint32_t d = 0;  // mode D, or its variant with p = 10 once D needs that much
+    uint32_t e = 0;
+    uint32_t f = 0;
+};
+
+CModeSizes modeSizes(const CBlockAnalysis& analysis, int n);
+
+// The parameter a size calls for, at most 13.
+int parameterForSize(uint32_t size);
+
 struct CModeChoice {
     EBlockLayout layout = EBlockLayout::ModeA;
     int parameter = 13;

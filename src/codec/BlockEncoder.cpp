@@ -3,6 +3,7 @@
 #include "codec/BlockAnalysis.h"
 #include "codec/BlockHeader.h"
 #include "codec/BlockLayout.h"
+#include "codec/FieldPacking.h"
 #include "codec/HalfStreams.h"
 #include "codec/SampleQuantiser.h"
 #include "codec/StepScale.h"
@@ -25,14 +26,9 @@ inline CQuantised predicted(const int16_t* x, int32_t a, int32_t b, const CStepS
     return SampleQuantiser::quantisePredicted(x[Sample], a, b, kPlan.width[Sample], scale);
 }
 
-// The field's low bits at its place in a half-stream word (first bit in bit 63).
 template <int N, EBlockLayout Layout, int Sample>
 inline uint64_t placed(const CQuantised& quantised) {
-    constexpr CFieldPlan kPlan = fieldPlan(Layout, N);
-    constexpr int kWidth = kPlan.width[Sample];
-    constexpr uint64_t kLowBits = (uint64_t{1} << kWidth) - 1;
-    const uint64_t field = static_cast<uint32_t>(quantised.field) & kLowBits;
-    return field << (64 - kPlan.position(Sample) - kWidth);
+    return FieldPacking::placeField<N, Layout, Sample>(quantised.field);
 }
 
 // Quantises the eight samples of one half against `previous` (the reconstruction of
@@ -76,7 +72,7 @@ inline uint64_t encodeHalf(const int16_t* x, int32_t previous, unsigned headerCo
     rebuilt[5] = q5.value;
     rebuilt[6] = q6.value;
     rebuilt[7] = q7.value;
-    return (uint64_t{headerCode} << (64 - kPlan.headerBits)) | placed<N, Layout, 0>(q0) | placed<N, Layout, 1>(q1) |
+    return FieldPacking::placeHeader<N, Layout>(headerCode) | placed<N, Layout, 0>(q0) | placed<N, Layout, 1>(q1) |
            placed<N, Layout, 2>(q2) | placed<N, Layout, 3>(q3) | placed<N, Layout, 4>(q4) | placed<N, Layout, 5>(q5) |
            placed<N, Layout, 6>(q6) | placed<N, Layout, 7>(q7);
 }
