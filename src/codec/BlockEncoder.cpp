@@ -164,4 +164,12 @@ int32_t encodeBlockReconstruct(CEncoderState& state, const int16_t* samples, uin
     return encodeAnyWidth(state, samples, block, link, width, reconstruction);
 }
 
+int32_t encodeBlock(CEncoderState& state, const int16_t* samples, uint8_t* block, int32_t link, int width,
+                    EEncoderQuality quality) {
+    if (quality == EEncoderQuality::Best) {
+        return encodeBlockSearch(state, samples, block, link, width);
+    }
+    return encodeBlock(state, samples, block, link, width);
+}
+
 }  // namespace ZQLib::ZQ

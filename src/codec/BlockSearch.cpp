@@ -1,0 +1,615 @@
+// The searching encoder: analysis by synthesis over the modes and scales near the
+// standard encoder's choice.
+//
+// Every candidate is quantised in closed loop, each sample at the level nearest to it
+// that its field can hold, predicted from the levels the decoder will have rebuilt.
+// All candidates at one parameter share one step, so the step sets most of the error;
+// what the search finds is where the standard choice's step is larger than it needs to
+// be (its analysis sizes each field by the highest set bit of the largest value, so a
+// single stray value doubles the step of all sixteen), and which arrangement's
+// predictions happen to land closest. The winner's quantisation is then refined: the
+// level on the other side of the sample is tried for each anchor and predictor of a
+// half (samples 7, 3, 1 and 5), since moving a predictor by a step moves the grid of
+// the samples predicted from it by half a step.
+#include <algorithm>
+#include <cstdint>
+
+#include "codec/BlockAnalysis.h"
+#include "codec/BlockEncoder.h"
+#include "codec/BlockHeader.h"
+#include "codec/BlockLayout.h"
+#include "codec/CodecArithmetic.h"
+#include "codec/FieldPacking.h"
+#include "codec/HalfStreams.h"
+#include "codec/StepScale.h"
+
+// The helpers of the inner loops are small and called from many instances; the
+// compiler's own limits would leave some of them as calls.
+#define ZQ_ALWAYS_INLINE [[gnu::always_inline]] inline
+
+namespace ZQLib::ZQ {
+
+namespace {
+
+using namespace CodecArithmetic;
+
+constexpr int32_t kSampleMin = -32768;
+constexpr int32_t kSampleMax = 32767;
+
+// The step of a candidate: the scale of its coarse fields, the fine scale of mode A,
+// and the coarse step itself.
+struct CTrialScale {
+    CStepScale coarse;
+    CStepScale fine;
+    int32_t step = 1;
+
+    ZQ_ALWAYS_INLINE static CTrialScale forParameter(int parameter, int n) {
+        CTrialScale scale;
+        scale.coarse = CStepScale::forParameter(parameter, n);
+        scale.fine = scale.coarse.fine();
+        scale.step = int32_t{1} << scale.coarse.exponent;
+        return scale;
+    }
+};
+
+ZQ_ALWAYS_INLINE int64_t squared(int32_t difference) { return static_cast<int64_t>(difference) * difference; }
+
+template <int Width>
+constexpr int32_t kFieldMin = -(int32_t{1} << (Width - 1));
+template <int Width>
+constexpr int32_t kFieldMax = (int32_t{1} << (Width - 1)) - 1;
+
+template <int Width>
+ZQ_ALWAYS_INLINE int32_t fieldWithin(int32_t field) {
+    constexpr auto kSpan = static_cast<uint32_t>(kFieldMax<Width> - kFieldMin<Width>);
+    if (static_cast<uint32_t>(field - kFieldMin<Width>) > kSpan) [[unlikely]] {
+        return field < 0 ? kFieldMin<Width> : kFieldMax<Width>;
+    }
+    return field;
+}
+
+// The level nearest to x that a direct field of Width bits holds: the middle of x's
+// step, or of the outermost step when x lies beyond the field's reach.
+template <int Width>
+ZQ_ALWAYS_INLINE int32_t directLevel(int32_t x, const CStepScale& scale) {
+    return scaleUp(fieldWithin<Width>(x >> scale.exponent), scale.exponent) | scale.offset;
+}
+
+// The level nearest to x that a predicted field of Width bits holds, kept inside 16
+// bits. Callers keep x and the prediction inside 16 bits, so the middle of x's step
+// lies less than half a step outside them and one step back brings it in.
+template <int Width>
+ZQ_ALWAYS_INLINE int32_t predictedLevel(int32_t x, int32_t prediction, const CTrialScale& scale) {
+    const int exponent = scale.coarse.exponent;
+    const int32_t field = fieldWithin<Width>((x - prediction) >> exponent);
+    const int32_t level = prediction + (scaleUp(field, exponent) | scale.coarse.offset);
+    if (static_cast<uint32_t>(level - kSampleMin) > 0xFFFFu) [[unlikely]] {
+        return level > kSampleMax ? level - scale.step : level + scale.step;
+    }
+    return level;
+}
+
+// The level one step from `level` towards the other side of x, if the field of Width
+// bits holds it and it lies inside 16 bits; `level` itself otherwise. For a direct
+// field the prediction is 0.
+template <int Width>
+ZQ_ALWAYS_INLINE int32_t otherLevel(int32_t x, int32_t level, int32_t prediction, int exponent, int32_t step) {
+    const int32_t other = x >= level ? level + step : level - step;
+    const int32_t field = (other - prediction) >> exponent;
+    const bool fits = field >= kFieldMin<Width> && field <= kFieldMax<Width>;
+    return fits && other >= kSampleMin && other <= kSampleMax ? other : level;
+}
+
+// One arrangement of a half at compile time: which samples are direct, their widths,
+// and the levels of each sample.
+template <int N, EBlockLayout Layout>
+struct CHalfPlan {
+    static constexpr CFieldPlan kPlan = fieldPlan(Layout, N);
+    static constexpr bool kDirect3 = kPlan.directSamples >= 2;
+    static constexpr bool kDirect15 = kPlan.directSamples >= 4;
+    static constexpr bool kDirectEven = kPlan.directSamples == 8;
+
+    template <int Sample>
+    ZQ_ALWAYS_INLINE static const CStepScale& scaleOf(const CTrialScale& scale) {
+        return kPlan.fine[Sample] ? scale.fine : scale.coarse;
+    }
+
+    template <int Sample>
+    ZQ_ALWAYS_INLINE static int32_t direct(const int16_t* x, const CTrialScale& scale) {
+        return directLevel<kPlan.width[Sample]>(x[Sample], scaleOf<Sample>(scale));
+    }
+
+    // Direct or predicted from the average of a and b, as the arrangement has it.
+    template <int Sample, bool Direct>
+    ZQ_ALWAYS_INLINE static int32_t level(const int16_t* x, int32_t a, int32_t b, const CTrialScale& scale) {
+        if constexpr (Direct) {
+            return direct<Sample>(x, scale);
+        } else {
+            return predictedLevel<kPlan.width[Sample]>(x[Sample], average(a, b), scale);
+        }
+    }
+
+    template <int Sample, bool Direct>
+    ZQ_ALWAYS_INLINE static int32_t other(const int16_t* x, int32_t level, int32_t a, int32_t b,
+                                          const CTrialScale& scale) {
+        const CStepScale& fieldScale = scaleOf<Sample>(scale);
+        const int32_t step = int32_t{1} << fieldScale.exponent;
+        return otherLevel<kPlan.width[Sample]>(x[Sample], level, Direct ? 0 : average(a, b), fieldScale.exponent, step);
+    }
+};
+
+// Quantises one half greedily, sample by sample in the decoder's order, writes the
+// levels and returns their squared error.
+template <int N, EBlockLayout Layout>
+ZQ_ALWAYS_INLINE int64_t quantiseHalf(const int16_t* x, int32_t previous, const CTrialScale& scale, int32_t* v) {
+    using Plan = CHalfPlan<N, Layout>;
+    v[7] = Plan::template direct<7>(x, scale);
+    v[3] = Plan::template level<3, Plan::kDirect3>(x, previous, v[7], scale);
+    v[1] = Plan::template level<1, Plan::kDirect15>(x, previous, v[3], scale);
+    v[5] = Plan::template level<5, Plan::kDirect15>(x, v[3], v[7], scale);
+    v[0] = Plan::template level<0, Plan::kDirectEven>(x, previous, v[1], scale);
+    v[2] = Plan::template level<2, Plan::kDirectEven>(x, v[1], v[3], scale);
+    v[4] = Plan::template level<4, Plan::kDirectEven>(x, v[3], v[5], scale);
+    v[6] = Plan::template level<6, Plan::kDirectEven>(x, v[5], v[7], scale);
+    int64_t error = 0;
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) {
+        error += squared(x[i] - v[i]);
+    }
+    return error;
+}
+
+// The whole block at one candidate; stops after half 0 when that alone reaches
+// `bound`, and returns an error of at least `bound` then.
+template <int N, EBlockLayout Layout>
+int64_t quantiseBlock(const int16_t* x, int32_t link, int parameter, int64_t bound, int32_t* v) {
+    const CTrialScale scale = CTrialScale::forParameter(parameter, N);
+    const int64_t error = quantiseHalf<N, Layout>(x, link, scale, v);
+    if (error >= bound) {
+        return error;
+    }
+    return error + quantiseHalf<N, Layout>(x + 8, v[7], scale, v + 8);
+}
+
+// Sample 1 or 5 (the predictor) with the even samples on either side of it, which are
+// predicted from it: of the predictor's two nearest levels, the one whose three
+// samples have the least error. Writes the three levels to v and returns their error.
+// The other level costs the predictor itself more than the nearest, so it can only win
+// when the even samples lose more than that on the nearest level.
+template <int N, EBlockLayout Layout, int Predictor>
+ZQ_ALWAYS_INLINE int64_t refineBranch(const int16_t* x, int32_t a, int32_t b, const CTrialScale& scale, int32_t* v) {
+    using Plan = CHalfPlan<N, Layout>;
+    constexpr bool kDirect = Plan::kDirect15;
+    constexpr bool kDirectEven = Plan::kDirectEven;
+    const int32_t nearest = Plan::template level<Predictor, kDirect>(x, a, b, scale);
+    v[Predictor] = nearest;
+    v[Predictor - 1] = Plan::template level<Predictor - 1, kDirectEven>(x, a, nearest, scale);
+    v[Predictor + 1] = Plan::template level<Predictor + 1, kDirectEven>(x, nearest, b, scale);
+    const int64_t own = squared(x[Predictor] - nearest);
+    const int64_t evens = squared(x[Predictor - 1] - v[Predictor - 1]) + squared(x[Predictor + 1] - v[Predictor + 1]);
+
+    const int32_t other = Plan::template other<Predictor, kDirect>(x, nearest, a, b, scale);
+    const int64_t otherOwn = squared(x[Predictor] - other);
+    if (other == nearest || otherOwn - own >= evens) {
+        return own + evens;
+    }
+    const int32_t left = Plan::template level<Predictor - 1, kDirectEven>(x, a, other, scale);
+    const int32_t right = Plan::template level<Predictor + 1, kDirectEven>(x, other, b, scale);
+    const int64_t otherError = otherOwn + squared(x[Predictor - 1] - left) + squared(x[Predictor + 1] - right);
+    if (otherError >= own + evens) {
+        return own + evens;
+    }
+    v[Predictor - 1] = left;
+    v[Predictor] = other;
+    v[Predictor + 1] = right;
+    return otherError;
+}
+
+// Samples 0 to 6 below a given sample 7: both nearest levels of sample 3, each with
+// the best branches of samples 1 and 5. Writes v[0] to v[6] and returns their error.
+template <int N, EBlockLayout Layout>
+ZQ_ALWAYS_INLINE int64_t refineBelow(const int16_t* x, int32_t previous, int32_t s7, const CTrialScale& scale,
+                                     int32_t* v) {
+    using Plan = CHalfPlan<N, Layout>;
+    const int32_t nearest = Plan::template level<3, Plan::kDirect3>(x, previous, s7, scale);
+    v[3] = nearest;
+    const int64_t own = squared(x[3] - nearest);
+    const int64_t branches = refineBranch<N, Layout, 1>(x, previous, nearest, scale, v) +
+                             refineBranch<N, Layout, 5>(x, nearest, s7, scale, v);
+
+    const int32_t other = Plan::template other<3, Plan::kDirect3>(x, nearest, previous, s7, scale);
+    const int64_t otherOwn = squared(x[3] - other);
+    if (other == nearest || otherOwn - own >= branches) {
+        return own + branches;
+    }
+    int32_t w[8];
+    w[3] = other;
+    const int64_t otherError = otherOwn + refineBranch<N, Layout, 1>(x, previous, other, scale, w) +
+                               refineBranch<N, Layout, 5>(x, other, s7, scale, w);
+    if (otherError >= own + branches) {
+        return own + branches;
+    }
+    std::copy_n(w, 7, v);
+    return otherError;
+}
+
+// Quantises one half trying both nearest levels of samples 7, 3, 1 and 5, and keeps
+// the combination with the least error over the half (half 0 is not worsened for the
+// sake of half 1). A level further from its sample than the nearest is tried only
+// while the samples predicted from it have more error to lose than it adds.
+template <int N, EBlockLayout Layout>
+ZQ_ALWAYS_INLINE int64_t refineHalf(const int16_t* x, int32_t previous, const CTrialScale& scale, int32_t* v) {
+    using Plan = CHalfPlan<N, Layout>;
+    const int32_t nearest = Plan::template direct<7>(x, scale);
+    v[7] = nearest;
+    const int64_t own = squared(x[7] - nearest);
+    const int64_t below = refineBelow<N, Layout>(x, previous, nearest, scale, v);
+
+    const int32_t other = Plan::template other<7, true>(x, nearest, 0, 0, scale);
+    const int64_t otherOwn = squared(x[7] - other);
+    if (other == nearest || otherOwn - own >= below) {
+        return own + below;
+    }
+    int32_t w[8];
+    const int64_t otherError = otherOwn + refineBelow<N, Layout>(x, previous, other, scale, w);
+    if (otherError >= own + below) {
+        return own + below;
+    }
+    std::copy_n(w, 7, v);
+    v[7] = other;
+    return otherError;
+}
+
+template <int N, EBlockLayout Layout>
+int64_t refineBlock(const int16_t* x, int32_t link, int parameter, int32_t* v) {
+    const CTrialScale scale = CTrialScale::forParameter(parameter, N);
+    const int64_t error = refineHalf<N, Layout>(x, link, scale, v);
+    return error + refineHalf<N, Layout>(x + 8, v[7], scale, v + 8);
+}
+
+// The fields that make the decoder rebuild the levels of one half, packed with the
+// header into the half-stream.
+template <int N, EBlockLayout Layout>
+uint64_t packHalf(const int32_t* v, int32_t previous, const CTrialScale& scale, unsigned headerCode) {
+    using Plan = CHalfPlan<N, Layout>;
+    using FieldPacking::placeField;
+    const auto directField = [&](int sample) {
+        const CStepScale& fieldScale = Plan::kPlan.fine[sample] ? scale.fine : scale.coarse;
+        return v[sample] >> fieldScale.exponent;
+    };
+    const auto field = [&](int sample, bool direct, int32_t a, int32_t b) {
+        return direct ? directField(sample) : (v[sample] - average(a, b)) >> scale.coarse.exponent;
+    };
+    return FieldPacking::placeHeader<N, Layout>(headerCode) | placeField<N, Layout, 7>(directField(7)) |
+           placeField<N, Layout, 3>(field(3, Plan::kDirect3, previous, v[7])) |
+           placeField<N, Layout, 1>(field(1, Plan::kDirect15, previous, v[3])) |
+           placeField<N, Layout, 5>(field(5, Plan::kDirect15, v[3], v[7])) |
+           placeField<N, Layout, 0>(field(0, Plan::kDirectEven, previous, v[1])) |
+           placeField<N, Layout, 2>(field(2, Plan::kDirectEven, v[1], v[3])) |
+           placeField<N, Layout, 4>(field(4, Plan::kDirectEven, v[3], v[5])) |
+           placeField<N, Layout, 6>(field(6, Plan::kDirectEven, v[5], v[7]));
+}
+
+template <int N, EBlockLayout Layout>
+void packBlock(const int32_t* v, int32_t link, int parameter, uint8_t* block) {
+    const CTrialScale scale = CTrialScale::forParameter(parameter, N);
+    const CHeaderCode header = writeBlockHeader<N>(Layout, parameter);
+    HalfStreams::CHalfPair halves;
+    halves.half0 = packHalf<N, Layout>(v, link, scale, header.half0);
+    halves.half1 = packHalf<N, Layout>(v + 8, v[7], scale, header.half1);
+    HalfStreams::scatter<N>(halves, block);
+}
+
+// The largest magnitude of each kind of value a block's fields hold, measured on the
+// samples themselves (residuals against the average of the neighbouring samples, as
+// the analysis takes them): the decoder's levels of the neighbours are not known
+// before a candidate is quantised, but lie within a step of the samples.
+struct CValueReach {
+    int32_t anchor = 0;           // sample 7
+    int32_t middle = 0;           // sample 3
+    int32_t quarter = 0;          // samples 1 and 5
+    int32_t middleResidual = 0;   // sample 3 against samples P and 7
+    int32_t quarterResidual = 0;  // samples 1 and 5 against theirs
+    int32_t fineResidual = 0;     // the even samples against theirs
+};
+
+ZQ_ALWAYS_INLINE int32_t residualMagnitude(int32_t x, int32_t a, int32_t b) { return magnitude(x - average(a, b)); }
+
+void reachHalf(const int16_t* x, int32_t previous, CValueReach& reach) {
+    reach.anchor = std::max(reach.anchor, magnitude(x[7]));
+    reach.middle = std::max(reach.middle, magnitude(x[3]));
+    reach.quarter = std::max({reach.quarter, magnitude(x[1]), magnitude(x[5])});
+    reach.middleResidual = std::max(reach.middleResidual, residualMagnitude(x[3], previous, x[7]));
+    reach.quarterResidual =
+        std::max({reach.quarterResidual, residualMagnitude(x[1], previous, x[3]), residualMagnitude(x[5], x[3], x[7])});
+    reach.fineResidual =
+        std::max({reach.fineResidual, residualMagnitude(x[0], previous, x[1]), residualMagnitude(x[2], x[1], x[3]),
+                  residualMagnitude(x[4], x[3], x[5]), residualMagnitude(x[6], x[5], x[7])});
+}
+
+CValueReach measureReach(const int16_t* samples, int32_t link) {
+    CValueReach reach;
+    reachHalf(samples, link, reach);
+    reachHalf(samples + 8, samples[7], reach);
+    return reach;
+}
+
+// What the largest value of one kind loses when its field of Width bits cannot reach
+// it: at least the distance to the middle of the outermost step, squared.
+template <int Width>
+ZQ_ALWAYS_INLINE int64_t overshoot(int32_t reach, const CTrialScale& scale) {
+    const int32_t limit = int32_t{1} << (Width - 1 + scale.coarse.exponent);
+    return reach >= limit ? squared(reach - limit + (scale.step >> 1)) : 0;
+}
+
+// A lower estimate of the squared error a candidate loses to values its fields cannot
+// reach (modes B to F; mode A reaches every sample).
+template <int N, EBlockLayout Layout>
+int64_t clippingEstimate(const CValueReach& reach, int parameter) {
+    using Plan = CHalfPlan<N, Layout>;
+    constexpr auto kWidth = Plan::kPlan.width;
+    const CTrialScale scale = CTrialScale::forParameter(parameter, N);
+    return overshoot<kWidth[7]>(reach.anchor, scale) +
+           overshoot<kWidth[3]>(Plan::kDirect3 ? reach.middle : reach.middleResidual, scale) +
+           overshoot<kWidth[1]>(Plan::kDirect15 ? reach.quarter : reach.quarterResidual, scale) +
+           overshoot<kWidth[0]>(reach.fineResidual, scale);
+}
+
+struct CCandidate {
+    EBlockLayout layout = EBlockLayout::ModeA;
+    int parameter = 13;
+};
+
+// Calls `action.template operator()<Layout>()` for the candidate's arrangement.
+template <typename Action>
+auto withLayout(EBlockLayout layout, Action&& action) {
+    using enum EBlockLayout;
+    switch (layout) {
+    case ModeA:
+        return action.template operator()<ModeA>();
+    case ModeB:
+        return action.template operator()<ModeB>();
+    case ModeC:
+        return action.template operator()<ModeC>();
+    case ModeD:
+        return action.template operator()<ModeD>();
+    case ModeD10:
+        return action.template operator()<ModeD10>();
+    case ModeE:
+        return action.template operator()<ModeE>();
+    case ModeE8:
+        return action.template operator()<ModeE8>();
+    case ModeF:
+    case ModeG:  // never a candidate
+        break;
+    }
+    return action.template operator()<ModeF>();
+}
+
+// Whether mode `letter` at `parameter` has a header at width N and a step of at least
+// one (a smaller step only drops bits of its fields). Modes B to F only.
+template <int N>
+constexpr bool writable(char letter, int parameter) {
+    if (parameter + 4 - N < 0) {
+        return false;
+    }
+    switch (letter) {
+    case 'B':
+        return N == 4 ? parameter == 12 : parameter >= 8 && parameter <= 12;
+    case 'C':
+        return parameter >= 6 && parameter <= 11;
+    case 'D':
+        return parameter >= 4 && parameter <= 10;
+    case 'E':
+        return parameter >= 2 && parameter <= 8;
+    case 'F':
+        return parameter >= (N == 4 ? 0 : 1) && parameter <= 6;
+    default:
+        return false;
+    }
+}
+
+constexpr EBlockLayout layoutOf(char letter, int parameter) {
+    using enum EBlockLayout;
+    switch (letter) {
+    case 'B':
+        return ModeB;
+    case 'C':
+        return ModeC;
+    case 'D':
+        return parameter == 10 ? ModeD10 : ModeD;
+    case 'E':
+        return parameter == 8 ? ModeE8 : ModeE;
+    default:
+        return ModeF;
+    }
+}
+
+CBlockAnalysis analysisOf(const CEncoderState& state) {
+    CBlockAnalysis analysis;
+    analysis.anchor = state.anchor;
+    analysis.middle = state.middle;
+    analysis.quarter = state.quarter;
+    analysis.middleResidual = state.middleResidual;
+    analysis.quarterResidual = state.quarterResidual;
+    analysis.fineResidual = state.fineResidual;
+    return analysis;
+}
+
+int64_t squaredError(const int16_t* samples, const int32_t* levels) {
+    int64_t error = 0;
+    for (int i = 0; i < 16; ++i) {
+        error += squared(samples[i] - levels[i]);
+    }
+    return error;
+}
+
+// Calls `action.template operator()<Letter>()` for modes B to F.
+template <typename Action>
+void forEachMode(Action&& action) {
+    action.template operator()<'B'>();
+    action.template operator()<'C'>();
+    action.template operator()<'D'>();
+    action.template operator()<'E'>();
+    action.template operator()<'F'>();
+}
+
+// The search over one block: the best levels so far and the trials that may beat them.
+template <int N>
+class CBlockSearch {
+public:
+    CBlockSearch(const int16_t* samples, int32_t link, const CCandidate& standard, int64_t standardError)
+        : samples_(samples),
+          link_(link),
+          reach_(measureReach(samples, link)),
+          standard_(standard),
+          best_(standard),
+          bestError_(standardError) {}
+
+    // Tries mode Letter at `parameter` when it has a header there, is not the standard
+    // choice, and its expected error is below the best so far: the steps' own error
+    // (a twelfth of a step squared per sample, none for a step of 1) plus what its
+    // fields lose on the largest values they cannot reach.
+    template <char Letter>
+    void tryMode(int parameter) {
+        if (!writable<N>(Letter, parameter)) {
+            return;
+        }
+        const EBlockLayout layout = layoutOf(Letter, parameter);
+        if (layout == standard_.layout && parameter == standard_.parameter) {
+            return;
+        }
+        withLayout(layout, [&]<EBlockLayout Layout>() { tryCandidate<Layout>(parameter); });
+    }
+
+    // Refines the quantisation of the best candidate (see refineHalf).
+    void refine() {
+        if (best_.layout == EBlockLayout::ModeA) {
+            return;  // every sample direct: the nearest levels are the best
+        }
+        const int slot = freeSlot();
+        const int64_t error = withLayout(best_.layout, [&]<EBlockLayout Layout>() {
+            return refineBlock<N, Layout>(samples_, link_, best_.parameter, levels_[slot]);
+        });
+        if (error < bestError_) {
+            bestError_ = error;
+            bestSlot_ = slot;
+        }
+    }
+
+    bool beatsStandard() const { return bestSlot_ >= 0; }
+    const CCandidate& best() const { return best_; }
+    const int32_t* bestLevels() const { return levels_[bestSlot_]; }
+
+private:
+    template <EBlockLayout Layout>
+    void tryCandidate(int parameter) {
+        const int32_t step = int32_t{1} << (parameter + 4 - N);
+        const int64_t grain = step == 1 ? 0 : squared(step) * 4 / 3;
+        if (grain + clippingEstimate<N, Layout>(reach_, parameter) >= bestError_) {
+            return;
+        }
+        const int slot = freeSlot();
+        const int64_t error = quantiseBlock<N, Layout>(samples_, link_, parameter, bestError_, levels_[slot]);
+        if (error < bestError_) {
+            bestError_ = error;
+            bestSlot_ = slot;
+            best_ = {Layout, parameter};
+        }
+    }
+
+    // The slot of levels_ that does not hold the best trial.
+    int freeSlot() const { return bestSlot_ == 0 ? 1 : 0; }
+
+    const int16_t* samples_;
+    int32_t link_;
+    CValueReach reach_;
+    CCandidate standard_;
+    CCandidate best_;
+    int64_t bestError_;
+    int bestSlot_ = -1;  // -1: the standard block is still the best
+    int32_t levels_[2][16];
+};
+
+template <int N>
+int32_t searchBlockOfWidth(CEncoderState& state, const int16_t* samples, uint8_t* block, int32_t link,
+                           int32_t* rebuilt) {
+    // The standard choice is the first candidate: the search starts from its block and
+    // its error, and only a lower error replaces it.
+    const int32_t standardLink = encodeBlockReconstruct(state, samples, block, link, N, rebuilt);
+    const int64_t standardError = squaredError(samples, rebuilt);
+    if (standardError == 0 || link < kSampleMin || link > kSampleMax) {
+        // Nothing to gain; or a link no block returns, which the levels below do not
+        // expect (the standard encoder copes with any).
+        return standardLink;
+    }
+    const int p = state.parameter;
+    const CCandidate standard{state.mode == 'A' ? EBlockLayout::ModeA : layoutOf(static_cast<char>(state.mode), p), p};
+
+    // The candidates: each mode the analysis finds fitting at the standard parameter p,
+    // also one step finer (p - 1, clipping the values that need the full step); and
+    // each mode that needs at most one step more than p, at p.
+    const CModeSizes sizes = modeSizes(analysisOf(state), N);
+    const int needed[] = {parameterForSize(sizes.b), parameterForSize(sizes.c), parameterForSize(sizes.d),
+                          parameterForSize(sizes.e), parameterForSize(sizes.f)};
+    CBlockSearch<N> search(samples, link, standard, standardError);
+    forEachMode([&]<char Letter>() {
+        if (needed[Letter - 'B'] == p) {
+            search.template tryMode<Letter>(p - 1);
+        }
+    });
+    forEachMode([&]<char Letter>() {
+        if (needed[Letter - 'B'] <= p + 1) {
+            search.template tryMode<Letter>(p);
+        }
+    });
+    search.refine();
+    if (!search.beatsStandard()) {
+        return standardLink;
+    }
+
+    const CCandidate& best = search.best();
+    const int32_t* levels = search.bestLevels();
+    withLayout(best.layout, [&]<EBlockLayout Layout>() { packBlock<N, Layout>(levels, link, best.parameter, block); });
+    const CStepScale scale = CStepScale::forParameter(best.parameter, N);
+    state.mode = fieldPlan(best.layout, N).letter;
+    state.parameter = static_cast<int16_t>(best.parameter);
+    state.stepMask = scale.mask;
+    state.offset = scale.offset;
+    std::copy_n(levels, 16, rebuilt);
+    return rebuilt[15];
+}
+
+int32_t searchAnyWidth(CEncoderState& state, const int16_t* samples, uint8_t* block, int32_t link, int width,
+                       int32_t* rebuilt) {
+    switch (width) {
+    case 4:
+        return searchBlockOfWidth<4>(state, samples, block, link, rebuilt);
+    case 5:
+        return searchBlockOfWidth<5>(state, samples, block, link, rebuilt);
+    case 6:
+        return searchBlockOfWidth<6>(state, samples, block, link, rebuilt);
+    case 7:
+        return searchBlockOfWidth<7>(state, samples, block, link, rebuilt);
+    case 8:
+        return searchBlockOfWidth<8>(state, samples, block, link, rebuilt);
+    default:
+        return link;
+    }
+}
+
+}  // namespace
+
+#undef ZQ_ALWAYS_INLINE
+
+int32_t encodeBlockSearch(CEncoderState& state, const int16_t* samples, uint8_t* block, int32_t link, int width) {
+    int32_t rebuilt[16];
+    return searchAnyWidth(state, samples, block, link, width, rebuilt);
+}
+
+int32_t encodeBlockSearchReconstruct(CEncoderState& state, const int16_t* samples, uint8_t* block, int32_t link,
+                                     int width, int32_t* reconstruction) {
+    return searchAnyWidth(state, samples, block, link, width, reconstruction);
+}
+
+}  // namespace ZQLib::ZQ
