@@ -171,100 +171,38 @@ int64_t quantiseBlock(const int16_t* x, int32_t link, int parameter, int64_t bou
     return error + quantiseHalf<N, Layout>(x + 8, v[7], scale, v + 8);
 }
 
-// Sample 1 or 5 (the predictor) with the even samples on either side of it, which are
-// predicted from it: of the predictor's two nearest levels, the one whose three
-// samples have the least error. Writes the three levels to v and returns their error.
-// The other level costs the predictor itself more than the nearest, so it can only win
-// when the even samples lose more than that on the nearest level.
+// Sample 1 or 5 (the predictor) and the even samples on either side of it, which are
+// predicted from it: tries the predictor's level on the other side of its sample, with
+// the even samples quantised against it, and keeps it when the three samples come
+// closer. Moving the predictor by a step moves the grid of its even neighbours by half
+// a step, which may bring both onto their samples. a and b are the levels before and
+// after the branch (P or sample 3, and sample 3 or 7). Returns what the error lost.
 template <int N, EBlockLayout Layout, int Predictor>
-ZQ_ALWAYS_INLINE int64_t refineBranch(const int16_t* x, int32_t a, int32_t b, const CTrialScale& scale, int32_t* v) {
+ZQ_ALWAYS_INLINE int64_t improveBranch(const int16_t* x, int32_t a, int32_t b, const CTrialScale& scale, int32_t* v) {
     using Plan = CHalfPlan<N, Layout>;
-    constexpr bool kDirect = Plan::kDirect15;
-    constexpr bool kDirectEven = Plan::kDirectEven;
-    const int32_t nearest = Plan::template level<Predictor, kDirect>(x, a, b, scale);
-    v[Predictor] = nearest;
-    v[Predictor - 1] = Plan::template level<Predictor - 1, kDirectEven>(x, a, nearest, scale);
-    v[Predictor + 1] = Plan::template level<Predictor + 1, kDirectEven>(x, nearest, b, scale);
-    const int64_t own = squared(x[Predictor] - nearest);
-    const int64_t evens = squared(x[Predictor - 1] - v[Predictor - 1]) + squared(x[Predictor + 1] - v[Predictor + 1]);
-
-    const int32_t other = Plan::template other<Predictor, kDirect>(x, nearest, a, b, scale);
-    const int64_t otherOwn = squared(x[Predictor] - other);
-    if (other == nearest || otherOwn - own >= evens) {
-        return own + evens;
-    }
-    const int32_t left = Plan::template level<Predictor - 1, kDirectEven>(x, a, other, scale);
-    const int32_t right = Plan::template level<Predictor + 1, kDirectEven>(x, other, b, scale);
-    const int64_t otherError = otherOwn + squared(x[Predictor - 1] - left) + squared(x[Predictor + 1] - right);
-    if (otherError >= own + evens) {
-        return own + evens;
-    }
-    v[Predictor - 1] = left;
-    v[Predictor] = other;
-    v[Predictor + 1] = right;
-    return otherError;
+    const int64_t error = squared(x[Predictor - 1] - v[Predictor - 1]) + squared(x[Predictor] - v[Predictor]) +
+                          squared(x[Predictor + 1] - v[Predictor + 1]);
+    const int32_t other = Plan::template other<Predictor, Plan::kDirect15>(x, v[Predictor], a, b, scale);
+    const int32_t left = Plan::template level<Predictor - 1, Plan::kDirectEven>(x, a, other, scale);
+    const int32_t right = Plan::template level<Predictor + 1, Plan::kDirectEven>(x, other, b, scale);
+    const int64_t otherError =
+        squared(x[Predictor - 1] - left) + squared(x[Predictor] - other) + squared(x[Predictor + 1] - right);
+    const bool better = otherError < error;
+    v[Predictor - 1] = better ? left : v[Predictor - 1];
+    v[Predictor] = better ? other : v[Predictor];
+    v[Predictor + 1] = better ? right : v[Predictor + 1];
+    return better ? error - otherError : 0;
 }
 
-// Samples 0 to 6 below a given sample 7: both nearest levels of sample 3, each with
-// the best branches of samples 1 and 5. Writes v[0] to v[6] and returns their error.
+// Improves the four branches of a block's levels (samples 1 and 5 of each half) in
+// place; returns what the error lost. The anchors (samples 3 and 7) stay, so the
+// branches do not depend on each other.
 template <int N, EBlockLayout Layout>
-ZQ_ALWAYS_INLINE int64_t refineBelow(const int16_t* x, int32_t previous, int32_t s7, const CTrialScale& scale,
-                                     int32_t* v) {
-    using Plan = CHalfPlan<N, Layout>;
-    const int32_t nearest = Plan::template level<3, Plan::kDirect3>(x, previous, s7, scale);
-    v[3] = nearest;
-    const int64_t own = squared(x[3] - nearest);
-    const int64_t branches = refineBranch<N, Layout, 1>(x, previous, nearest, scale, v) +
-                             refineBranch<N, Layout, 5>(x, nearest, s7, scale, v);
-
-    const int32_t other = Plan::template other<3, Plan::kDirect3>(x, nearest, previous, s7, scale);
-    const int64_t otherOwn = squared(x[3] - other);
-    if (other == nearest || otherOwn - own >= branches) {
-        return own + branches;
-    }
-    int32_t w[8];
-    w[3] = other;
-    const int64_t otherError = otherOwn + refineBranch<N, Layout, 1>(x, previous, other, scale, w) +
-                               refineBranch<N, Layout, 5>(x, other, s7, scale, w);
-    if (otherError >= own + branches) {
-        return own + branches;
-    }
-    std::copy_n(w, 7, v);
-    return otherError;
-}
-
-// Quantises one half trying both nearest levels of samples 7, 3, 1 and 5, and keeps
-// the combination with the least error over the half (half 0 is not worsened for the
-// sake of half 1). A level further from its sample than the nearest is tried only
-// while the samples predicted from it have more error to lose than it adds.
-template <int N, EBlockLayout Layout>
-ZQ_ALWAYS_INLINE int64_t refineHalf(const int16_t* x, int32_t previous, const CTrialScale& scale, int32_t* v) {
-    using Plan = CHalfPlan<N, Layout>;
-    const int32_t nearest = Plan::template direct<7>(x, scale);
-    v[7] = nearest;
-    const int64_t own = squared(x[7] - nearest);
-    const int64_t below = refineBelow<N, Layout>(x, previous, nearest, scale, v);
-
-    const int32_t other = Plan::template other<7, true>(x, nearest, 0, 0, scale);
-    const int64_t otherOwn = squared(x[7] - other);
-    if (other == nearest || otherOwn - own >= below) {
-        return own + below;
-    }
-    int32_t w[8];
-    const int64_t otherError = otherOwn + refineBelow<N, Layout>(x, previous, other, scale, w);
-    if (otherError >= own + below) {
-        return own + below;
-    }
-    std::copy_n(w, 7, v);
-    v[7] = other;
-    return otherError;
-}
-
-template <int N, EBlockLayout Layout>
-int64_t refineBlock(const int16_t* x, int32_t link, int parameter, int32_t* v) {
+int64_t improveBranches(const int16_t* x, int32_t link, int parameter, int32_t* v) {
     const CTrialScale scale = CTrialScale::forParameter(parameter, N);
-    const int64_t error = refineHalf<N, Layout>(x, link, scale, v);
-    return error + refineHalf<N, Layout>(x + 8, v[7], scale, v + 8);
+    return improveBranch<N, Layout, 1>(x, link, v[3], scale, v) + improveBranch<N, Layout, 5>(x, v[3], v[7], scale, v) +
+           improveBranch<N, Layout, 1>(x + 8, v[7], v[11], scale, v + 8) +
+           improveBranch<N, Layout, 5>(x + 8, v[11], v[15], scale, v + 8);
 }
 
 // The fields that make the decoder rebuild the levels of one half, packed with the
@@ -315,18 +253,22 @@ struct CValueReach {
 
 ZQ_ALWAYS_INLINE int32_t residualMagnitude(int32_t x, int32_t a, int32_t b) { return magnitude(x - average(a, b)); }
 
-void reachHalf(const int16_t* x, int32_t previous, CValueReach& reach) {
+ZQ_ALWAYS_INLINE void reachHalf(const int16_t* x, int32_t previous, CValueReach& reach) {
+    const int32_t quarter = std::max(magnitude(x[1]), magnitude(x[5]));
+    const int32_t quarterResidual =
+        std::max(residualMagnitude(x[1], previous, x[3]), residualMagnitude(x[5], x[3], x[7]));
+    const int32_t fineResidual =
+        std::max(std::max(residualMagnitude(x[0], previous, x[1]), residualMagnitude(x[2], x[1], x[3])),
+                 std::max(residualMagnitude(x[4], x[3], x[5]), residualMagnitude(x[6], x[5], x[7])));
     reach.anchor = std::max(reach.anchor, magnitude(x[7]));
     reach.middle = std::max(reach.middle, magnitude(x[3]));
-    reach.quarter = std::max({reach.quarter, magnitude(x[1]), magnitude(x[5])});
+    reach.quarter = std::max(reach.quarter, quarter);
     reach.middleResidual = std::max(reach.middleResidual, residualMagnitude(x[3], previous, x[7]));
-    reach.quarterResidual =
-        std::max({reach.quarterResidual, residualMagnitude(x[1], previous, x[3]), residualMagnitude(x[5], x[3], x[7])});
-    reach.fineResidual =
-        std::max({reach.fineResidual, residualMagnitude(x[0], previous, x[1]), residualMagnitude(x[2], x[1], x[3]),
-                  residualMagnitude(x[4], x[3], x[5]), residualMagnitude(x[6], x[5], x[7])});
+    reach.quarterResidual = std::max(reach.quarterResidual, quarterResidual);
+    reach.fineResidual = std::max(reach.fineResidual, fineResidual);
 }
 
+// Half 0 is measured against the link, half 1 against sample 7 of half 0.
 CValueReach measureReach(const int16_t* samples, int32_t link) {
     CValueReach reach;
     reachHalf(samples, link, reach);
@@ -438,6 +380,7 @@ CBlockAnalysis analysisOf(const CEncoderState& state) {
 
 int64_t squaredError(const int16_t* samples, const int32_t* levels) {
     int64_t error = 0;
+#pragma GCC unroll 16
     for (int i = 0; i < 16; ++i) {
         error += squared(samples[i] - levels[i]);
     }
@@ -458,11 +401,13 @@ void forEachMode(Action&& action) {
 template <int N>
 class CBlockSearch {
 public:
-    CBlockSearch(const int16_t* samples, int32_t link, const CCandidate& standard, int64_t standardError)
+    CBlockSearch(const int16_t* samples, int32_t link, const CCandidate& standard, const int32_t* standardLevels,
+                 int64_t standardError)
         : samples_(samples),
           link_(link),
           reach_(measureReach(samples, link)),
           standard_(standard),
+          standardLevels_(standardLevels),
           best_(standard),
           bestError_(standardError) {}
 
@@ -482,17 +427,18 @@ public:
         withLayout(layout, [&]<EBlockLayout Layout>() { tryCandidate<Layout>(parameter); });
     }
 
-    // Refines the quantisation of the best candidate (see refineHalf).
+    // Improves the best candidate's levels (see improveBranch).
     void refine() {
         if (best_.layout == EBlockLayout::ModeA) {
             return;  // every sample direct: the nearest levels are the best
         }
         const int slot = freeSlot();
-        const int64_t error = withLayout(best_.layout, [&]<EBlockLayout Layout>() {
-            return refineBlock<N, Layout>(samples_, link_, best_.parameter, levels_[slot]);
+        std::copy_n(bestSlot_ < 0 ? standardLevels_ : levels_[bestSlot_], 16, levels_[slot]);
+        const int64_t gain = withLayout(best_.layout, [&]<EBlockLayout Layout>() {
+            return improveBranches<N, Layout>(samples_, link_, best_.parameter, levels_[slot]);
         });
-        if (error < bestError_) {
-            bestError_ = error;
+        if (gain > 0) {
+            bestError_ -= gain;
             bestSlot_ = slot;
         }
     }
@@ -525,6 +471,7 @@ private:
     int32_t link_;
     CValueReach reach_;
     CCandidate standard_;
+    const int32_t* standardLevels_;
     CCandidate best_;
     int64_t bestError_;
     int bestSlot_ = -1;  // -1: the standard block is still the best
@@ -552,7 +499,7 @@ int32_t searchBlockOfWidth(CEncoderState& state, const int16_t* samples, uint8_t
     const CModeSizes sizes = modeSizes(analysisOf(state), N);
     const int needed[] = {parameterForSize(sizes.b), parameterForSize(sizes.c), parameterForSize(sizes.d),
                           parameterForSize(sizes.e), parameterForSize(sizes.f)};
-    CBlockSearch<N> search(samples, link, standard, standardError);
+    CBlockSearch<N> search(samples, link, standard, rebuilt, standardError);
     forEachMode([&]<char Letter>() {
         if (needed[Letter - 'B'] == p) {
             search.template tryMode<Letter>(p - 1);
