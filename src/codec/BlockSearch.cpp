@@ -1,16 +1,30 @@
 // The searching encoder: analysis by synthesis over the modes and scales near the
 // standard encoder's choice.
 //
-// Every candidate is quantised in closed loop, each sample at the level nearest to it
-// that its field can hold, predicted from the levels the decoder will have rebuilt.
-// All candidates at one parameter share one step, so the step sets most of the error;
-// what the search finds is where the standard choice's step is larger than it needs to
-// be (its analysis sizes each field by the highest set bit of the largest value, so a
-// single stray value doubles the step of all sixteen), and which arrangement's
-// predictions happen to land closest. The winner's quantisation is then refined: the
-// level on the other side of the sample is tried for each anchor and predictor of a
-// half (samples 7, 3, 1 and 5), since moving a predictor by a step moves the grid of
-// the samples predicted from it by half a step.
+// The standard block is the first candidate: its error is the bound every other
+// candidate has to beat, so the search never writes a block further from the samples.
+// All candidates at one parameter share one step, and the step sets most of the error;
+// what the search finds is mostly where the standard step is larger than it needs to
+// be (the analysis sizes each field by the highest set bit of its largest value, so one
+// stray value doubles the step of all sixteen samples), and which arrangement's
+// predictions happen to land closest. So the candidates are the modes that fit at the
+// standard parameter p, tried at p - 1 as well (clipping the few values that need the
+// larger step), and the modes that need p + 1, tried at p. A candidate gets a trial
+// only when its expected error (a twelfth of a step squared per sample, plus what its
+// fields lose on the largest values they cannot reach) is below the best so far: on
+// music and noise this leaves one candidate in three to one in eight for a trial, and
+// costs less than 0.1 dB against trying them all.
+//
+// A trial quantises the block in closed loop as the decoder rebuilds it: each sample at
+// the level nearest to it that its field can hold, predicted from the levels already
+// chosen; it stops after half 0 when that half alone reaches the bound. The winner's
+// levels are then refined: for samples 1 and 5 of each half, the level on the other
+// side of the sample is tried with the even samples on either side requantised against
+// it (moving a predictor by a step moves their grid by half a step).
+//
+// Mode G is never written: on music, noise and plucked strings an exhaustive search
+// that included it chose it for no block. Nor does the search look a block ahead for
+// a better link: an exhaustive one-block look-ahead gained less than 0.05 dB.
 #include <algorithm>
 #include <cstdint>
 
