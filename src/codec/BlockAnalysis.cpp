@@ -13,26 +13,57 @@ using namespace CodecArithmetic;
 
 int32_t residualMagnitude(int32_t sample, int32_t a, int32_t b) { return magnitude(subtract(sample, average(a, b))); }
 
-void analyseHalf(const int16_t* x, int32_t previous, CBlockAnalysis& analysis) {
-    analysis.anchor |= magnitude(x[7]);
-    analysis.middle |= magnitude(x[3]);
-    analysis.middleResidual |= residualMagnitude(x[3], previous, x[7]);
-    analysis.quarter |= magnitude(x[1]) | magnitude(x[5]);
-    analysis.quarterResidual |= residualMagnitude(x[1], x[3], previous) | residualMagnitude(x[5], x[3], x[7]);
-    analysis.fineResidual |= residualMagnitude(x[0], x[1], previous) | residualMagnitude(x[2], x[1], x[3]) |
-                             residualMagnitude(x[4], x[5], x[3]) | residualMagnitude(x[6], x[5], x[7]);
+template <bool MeasureReach>
+void analyseHalf(const int16_t* x, int32_t previous, CBlockAnalysis& analysis, CBlockReach* reach) {
+    const int32_t anchor = magnitude(x[7]);
+    const int32_t middle = magnitude(x[3]);
+    const int32_t middleResidual = residualMagnitude(x[3], previous, x[7]);
+    const int32_t quarter1 = magnitude(x[1]);
+    const int32_t quarter5 = magnitude(x[5]);
+    const int32_t quarterResidual1 = residualMagnitude(x[1], x[3], previous);
+    const int32_t quarterResidual5 = residualMagnitude(x[5], x[3], x[7]);
+    const int32_t fineResidual0 = residualMagnitude(x[0], x[1], previous);
+    const int32_t fineResidual2 = residualMagnitude(x[2], x[1], x[3]);
+    const int32_t fineResidual4 = residualMagnitude(x[4], x[5], x[3]);
+    const int32_t fineResidual6 = residualMagnitude(x[6], x[5], x[7]);
+    analysis.anchor |= anchor;
+    analysis.middle |= middle;
+    analysis.middleResidual |= middleResidual;
+    analysis.quarter |= quarter1 | quarter5;
+    analysis.quarterResidual |= quarterResidual1 | quarterResidual5;
+    analysis.fineResidual |= fineResidual0 | fineResidual2 | fineResidual4 | fineResidual6;
+    if constexpr (MeasureReach) {
+        using std::max;
+        reach->anchor = max(reach->anchor, anchor);
+        reach->middle = max(reach->middle, middle);
+        reach->middleResidual = max(reach->middleResidual, middleResidual);
+        reach->quarter = max(reach->quarter, max(quarter1, quarter5));
+        reach->quarterResidual = max(reach->quarterResidual, max(quarterResidual1, quarterResidual5));
+        reach->fineResidual =
+            max(reach->fineResidual, max(max(fineResidual0, fineResidual2), max(fineResidual4, fineResidual6)));
+    }
 }
 
 }  // namespace
 
 CBlockAnalysis analyseBlock(const int16_t* samples, int32_t link) {
     CBlockAnalysis analysis;
-    analyseHalf(samples, link, analysis);
-    analyseHalf(samples + 8, samples[7], analysis);
+    analyseHalf<false>(samples, link, analysis, nullptr);
+    analyseHalf<false>(samples + 8, samples[7], analysis, nullptr);
     return analysis;
 }
 
-CModeSizes modeSizes(const CBlockAnalysis& analysis, int n) {
+CBlockAnalysis analyseBlock(const int16_t* samples, int32_t link, CBlockReach& reach) {
+    CBlockAnalysis analysis;
+    reach = CBlockReach{};
+    analyseHalf<true>(samples, link, analysis, &reach);
+    analyseHalf<true>(samples + 8, samples[7], analysis, &reach);
+    return analysis;
+}
+
+namespace {
+
+inline CModeSizes sizesOfModes(const CBlockAnalysis& analysis, int n) {
     // Magnitudes are never negative, so unsigned shifts give the arithmetic ones, and
     // doubling cannot overflow.
     const auto anchor = static_cast<uint32_t>(analysis.anchor);
@@ -64,10 +95,9 @@ CModeSizes modeSizes(const CBlockAnalysis& analysis, int n) {
     return sizes;
 }
 
-int parameterForSize(uint32_t size) { return std::min(static_cast<int>(std::bit_width(size)) - 2, 13); }
+inline int parameterOfSize(uint32_t size) { return std::min(static_cast<int>(std::bit_width(size)) - 2, 13); }
 
-CModeChoice chooseMode(const CBlockAnalysis& analysis, int n) {
-    const CModeSizes sizes = modeSizes(analysis, n);
+inline CModeChoice choiceOfSizes(const CModeSizes& sizes) {
     const uint32_t candidates[] = {sizes.b, sizes.c, sizes.d, sizes.e, sizes.f};
     uint32_t best = sizes.b;
     for (const uint32_t size : candidates) {
@@ -78,7 +108,7 @@ CModeChoice chooseMode(const CBlockAnalysis& analysis, int n) {
     }
 
     CModeChoice choice;
-    choice.parameter = parameterForSize(best);
+    choice.parameter = parameterOfSize(best);
     if (choice.parameter == 13) {
         choice.layout = EBlockLayout::ModeA;
         return choice;
@@ -97,5 +127,15 @@ CModeChoice chooseMode(const CBlockAnalysis& analysis, int n) {
     }
     return choice;
 }
+
+}  // namespace
+
+CModeSizes modeSizes(const CBlockAnalysis& analysis, int n) { return sizesOfModes(analysis, n); }
+
+int parameterForSize(uint32_t size) { return parameterOfSize(size); }
+
+CModeChoice chooseMode(const CBlockAnalysis& analysis, int n) { return choiceOfSizes(sizesOfModes(analysis, n)); }
+
+CModeChoice chooseMode(const CModeSizes& sizes) { return choiceOfSizes(sizes); }
 
 }  // namespace ZQLib::ZQ

@@ -19,8 +19,21 @@ struct CBlockAnalysis {
     int32_t fineResidual = 0;     // the even samples against theirs
 };
 
+// The largest of the same magnitudes: how far the fields of each kind have to reach.
+struct CBlockReach {
+    int32_t anchor = 0;
+    int32_t middle = 0;
+    int32_t quarter = 0;
+    int32_t middleResidual = 0;
+    int32_t quarterResidual = 0;
+    int32_t fineResidual = 0;
+};
+
 // Half 0 is measured against `link`, half 1 against the input sample 7 of half 0.
 CBlockAnalysis analyseBlock(const int16_t* samples, int32_t link);
+
+// analyseBlock, measuring the reach of each kind of field besides.
+CBlockAnalysis analyseBlock(const int16_t* samples, int32_t link, CBlockReach& reach);
 
 // The size each of modes B to F needs for this block: the highest set bit of a size
 // decides the smallest parameter at which every field of that mode holds its value,
@@ -47,5 +60,8 @@ struct CModeChoice {
 // on a tie), and the parameter p = highest set bit of its size - 1; p = 13 means the
 // samples are too wild for prediction and mode A stores them all directly.
 CModeChoice chooseMode(const CBlockAnalysis& analysis, int n);
+
+// The same from the sizes of the modes.
+CModeChoice chooseMode(const CModeSizes& sizes);
 
 }  // namespace ZQLib::ZQ

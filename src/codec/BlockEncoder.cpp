@@ -6,6 +6,7 @@
 #include "codec/FieldPacking.h"
 #include "codec/HalfStreams.h"
 #include "codec/SampleQuantiser.h"
+#include "codec/StandardEncoding.h"
 #include "codec/StepScale.h"
 
 namespace ZQLib::ZQ {
@@ -97,18 +98,15 @@ inline int32_t encodeHalves(CEncoderState& state, const int16_t* samples, uint8_
 }
 
 template <int N>
-int32_t encodeBlockOfWidth(CEncoderState& state, const int16_t* samples, uint8_t* block, int32_t link,
-                           int32_t* rebuilt) {
+int32_t encodeChoiceOfWidth(CEncoderState& state, const int16_t* samples, uint8_t* block, int32_t link,
+                            const CBlockAnalysis& analysis, const CModeChoice& choice, int32_t* rebuilt) {
     using enum EBlockLayout;
-    const CBlockAnalysis analysis = analyseBlock(samples, link);
     state.anchor = analysis.anchor;
     state.middle = analysis.middle;
     state.quarter = analysis.quarter;
     state.middleResidual = analysis.middleResidual;
     state.quarterResidual = analysis.quarterResidual;
     state.fineResidual = analysis.fineResidual;
-
-    const CModeChoice choice = chooseMode(analysis, N);
     state.parameter = static_cast<int16_t>(choice.parameter);
     const int p = choice.parameter;
     switch (choice.layout) {
@@ -132,6 +130,13 @@ int32_t encodeBlockOfWidth(CEncoderState& state, const int16_t* samples, uint8_t
         break;  // never chosen
     }
     return link;
+}
+
+template <int N>
+int32_t encodeBlockOfWidth(CEncoderState& state, const int16_t* samples, uint8_t* block, int32_t link,
+                           int32_t* rebuilt) {
+    const CBlockAnalysis analysis = analyseBlock(samples, link);
+    return encodeChoiceOfWidth<N>(state, samples, block, link, analysis, chooseMode(analysis, N), rebuilt);
 }
 
 int32_t encodeAnyWidth(CEncoderState& state, const int16_t* samples, uint8_t* block, int32_t link, int width,
@@ -162,6 +167,24 @@ int32_t encodeBlock(CEncoderState& state, const int16_t* samples, uint8_t* block
 int32_t encodeBlockReconstruct(CEncoderState& state, const int16_t* samples, uint8_t* block, int32_t link, int width,
                                int32_t* reconstruction) {
     return encodeAnyWidth(state, samples, block, link, width, reconstruction);
+}
+
+int32_t encodeBlockAs(CEncoderState& state, const int16_t* samples, uint8_t* block, int32_t link, int width,
+                      const CBlockAnalysis& analysis, const CModeChoice& choice, int32_t* reconstruction) {
+    switch (width) {
+    case 4:
+        return encodeChoiceOfWidth<4>(state, samples, block, link, analysis, choice, reconstruction);
+    case 5:
+        return encodeChoiceOfWidth<5>(state, samples, block, link, analysis, choice, reconstruction);
+    case 6:
+        return encodeChoiceOfWidth<6>(state, samples, block, link, analysis, choice, reconstruction);
+    case 7:
+        return encodeChoiceOfWidth<7>(state, samples, block, link, analysis, choice, reconstruction);
+    case 8:
+        return encodeChoiceOfWidth<8>(state, samples, block, link, analysis, choice, reconstruction);
+    default:
+        return link;
+    }
 }
 
 int32_t encodeBlock(CEncoderState& state, const int16_t* samples, uint8_t* block, int32_t link, int width,

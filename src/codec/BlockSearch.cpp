@@ -35,6 +35,7 @@
 #include "codec/CodecArithmetic.h"
 #include "codec/FieldPacking.h"
 #include "codec/HalfStreams.h"
+#include "codec/StandardEncoding.h"
 #include "codec/StepScale.h"
 
 // The helpers of the inner loops are small and called from many instances; the
@@ -73,13 +74,11 @@ constexpr int32_t kFieldMin = -(int32_t{1} << (Width - 1));
 template <int Width>
 constexpr int32_t kFieldMax = (int32_t{1} << (Width - 1)) - 1;
 
+// Clipping is common in the trials at a finer step, and as good as random: min and max
+// compile to conditional moves, not branches.
 template <int Width>
 ZQ_ALWAYS_INLINE int32_t fieldWithin(int32_t field) {
-    constexpr auto kSpan = static_cast<uint32_t>(kFieldMax<Width> - kFieldMin<Width>);
-    if (static_cast<uint32_t>(field - kFieldMin<Width>) > kSpan) [[unlikely]] {
-        return field < 0 ? kFieldMin<Width> : kFieldMax<Width>;
-    }
-    return field;
+    return std::min(std::max(field, kFieldMin<Width>), kFieldMax<Width>);
 }
 
 // The level nearest to x that a direct field of Width bits holds: the middle of x's
@@ -201,11 +200,14 @@ ZQ_ALWAYS_INLINE int64_t improveBranch(const int16_t* x, int32_t a, int32_t b, c
     const int32_t right = Plan::template level<Predictor + 1, Plan::kDirectEven>(x, other, b, scale);
     const int64_t otherError =
         squared(x[Predictor - 1] - left) + squared(x[Predictor] - other) + squared(x[Predictor + 1] - right);
-    const bool better = otherError < error;
-    v[Predictor - 1] = better ? left : v[Predictor - 1];
-    v[Predictor] = better ? other : v[Predictor];
-    v[Predictor + 1] = better ? right : v[Predictor + 1];
-    return better ? error - otherError : 0;
+    // Chosen by mask rather than by branch: which level wins is as good as random.
+    const int64_t gain = error - otherError;
+    const int64_t better = gain > 0 ? -1 : 0;
+    const auto keep = static_cast<int32_t>(better);
+    v[Predictor - 1] ^= (v[Predictor - 1] ^ left) & keep;
+    v[Predictor] ^= (v[Predictor] ^ other) & keep;
+    v[Predictor + 1] ^= (v[Predictor + 1] ^ right) & keep;
+    return gain & better;
 }
 
 // Improves the four branches of a block's levels (samples 1 and 5 of each half) in
@@ -252,56 +254,19 @@ void packBlock(const int32_t* v, int32_t link, int parameter, uint8_t* block) {
     HalfStreams::scatter<N>(halves, block);
 }
 
-// The largest magnitude of each kind of value a block's fields hold, measured on the
-// samples themselves (residuals against the average of the neighbouring samples, as
-// the analysis takes them): the decoder's levels of the neighbours are not known
-// before a candidate is quantised, but lie within a step of the samples.
-struct CValueReach {
-    int32_t anchor = 0;           // sample 7
-    int32_t middle = 0;           // sample 3
-    int32_t quarter = 0;          // samples 1 and 5
-    int32_t middleResidual = 0;   // sample 3 against samples P and 7
-    int32_t quarterResidual = 0;  // samples 1 and 5 against theirs
-    int32_t fineResidual = 0;     // the even samples against theirs
-};
-
-ZQ_ALWAYS_INLINE int32_t residualMagnitude(int32_t x, int32_t a, int32_t b) { return magnitude(x - average(a, b)); }
-
-ZQ_ALWAYS_INLINE void reachHalf(const int16_t* x, int32_t previous, CValueReach& reach) {
-    const int32_t quarter = std::max(magnitude(x[1]), magnitude(x[5]));
-    const int32_t quarterResidual =
-        std::max(residualMagnitude(x[1], previous, x[3]), residualMagnitude(x[5], x[3], x[7]));
-    const int32_t fineResidual =
-        std::max(std::max(residualMagnitude(x[0], previous, x[1]), residualMagnitude(x[2], x[1], x[3])),
-                 std::max(residualMagnitude(x[4], x[3], x[5]), residualMagnitude(x[6], x[5], x[7])));
-    reach.anchor = std::max(reach.anchor, magnitude(x[7]));
-    reach.middle = std::max(reach.middle, magnitude(x[3]));
-    reach.quarter = std::max(reach.quarter, quarter);
-    reach.middleResidual = std::max(reach.middleResidual, residualMagnitude(x[3], previous, x[7]));
-    reach.quarterResidual = std::max(reach.quarterResidual, quarterResidual);
-    reach.fineResidual = std::max(reach.fineResidual, fineResidual);
-}
-
-// Half 0 is measured against the link, half 1 against sample 7 of half 0.
-CValueReach measureReach(const int16_t* samples, int32_t link) {
-    CValueReach reach;
-    reachHalf(samples, link, reach);
-    reachHalf(samples + 8, samples[7], reach);
-    return reach;
-}
-
 // What the largest value of one kind loses when its field of Width bits cannot reach
 // it: at least the distance to the middle of the outermost step, squared.
 template <int Width>
 ZQ_ALWAYS_INLINE int64_t overshoot(int32_t reach, const CTrialScale& scale) {
-    const int32_t limit = int32_t{1} << (Width - 1 + scale.coarse.exponent);
-    return reach >= limit ? squared(reach - limit + (scale.step >> 1)) : 0;
+    const int32_t excess = reach - (int32_t{1} << (Width - 1 + scale.coarse.exponent));
+    const int64_t beyond = excess >= 0 ? -1 : 0;  // a mask: which way this goes is as good as random
+    return squared(excess + (scale.step >> 1)) & beyond;
 }
 
 // A lower estimate of the squared error a candidate loses to values its fields cannot
 // reach (modes B to F; mode A reaches every sample).
 template <int N, EBlockLayout Layout>
-int64_t clippingEstimate(const CValueReach& reach, int parameter) {
+int64_t clippingEstimate(const CBlockReach& reach, int parameter) {
     using Plan = CHalfPlan<N, Layout>;
     constexpr auto kWidth = Plan::kPlan.width;
     const CTrialScale scale = CTrialScale::forParameter(parameter, N);
@@ -381,17 +346,6 @@ constexpr EBlockLayout layoutOf(char letter, int parameter) {
     }
 }
 
-CBlockAnalysis analysisOf(const CEncoderState& state) {
-    CBlockAnalysis analysis;
-    analysis.anchor = state.anchor;
-    analysis.middle = state.middle;
-    analysis.quarter = state.quarter;
-    analysis.middleResidual = state.middleResidual;
-    analysis.quarterResidual = state.quarterResidual;
-    analysis.fineResidual = state.fineResidual;
-    return analysis;
-}
-
 int64_t squaredError(const int16_t* samples, const int32_t* levels) {
     int64_t error = 0;
 #pragma GCC unroll 16
@@ -415,11 +369,11 @@ void forEachMode(Action&& action) {
 template <int N>
 class CBlockSearch {
 public:
-    CBlockSearch(const int16_t* samples, int32_t link, const CCandidate& standard, const int32_t* standardLevels,
-                 int64_t standardError)
+    CBlockSearch(const int16_t* samples, int32_t link, const CBlockReach& reach, const CCandidate& standard,
+                 const int32_t* standardLevels, int64_t standardError)
         : samples_(samples),
           link_(link),
-          reach_(measureReach(samples, link)),
+          reach_(reach),
           standard_(standard),
           standardLevels_(standardLevels),
           best_(standard),
@@ -483,7 +437,7 @@ private:
 
     const int16_t* samples_;
     int32_t link_;
-    CValueReach reach_;
+    CBlockReach reach_;
     CCandidate standard_;
     const int32_t* standardLevels_;
     CCandidate best_;
@@ -495,25 +449,30 @@ private:
 template <int N>
 int32_t searchBlockOfWidth(CEncoderState& state, const int16_t* samples, uint8_t* block, int32_t link,
                            int32_t* rebuilt) {
+    if (link < kSampleMin || link > kSampleMax) {
+        // A link no block returns, which the levels below do not expect: the standard
+        // encoder copes with any.
+        return encodeBlockReconstruct(state, samples, block, link, N, rebuilt);
+    }
     // The standard choice is the first candidate: the search starts from its block and
     // its error, and only a lower error replaces it.
-    const int32_t standardLink = encodeBlockReconstruct(state, samples, block, link, N, rebuilt);
+    CBlockReach reach;
+    const CBlockAnalysis analysis = analyseBlock(samples, link, reach);
+    const CModeSizes sizes = modeSizes(analysis, N);
+    const CModeChoice choice = chooseMode(sizes);
+    const int32_t standardLink = encodeBlockAs(state, samples, block, link, N, analysis, choice, rebuilt);
     const int64_t standardError = squaredError(samples, rebuilt);
-    if (standardError == 0 || link < kSampleMin || link > kSampleMax) {
-        // Nothing to gain; or a link no block returns, which the levels below do not
-        // expect (the standard encoder copes with any).
+    if (standardError == 0) {
         return standardLink;
     }
-    const int p = state.parameter;
-    const CCandidate standard{state.mode == 'A' ? EBlockLayout::ModeA : layoutOf(static_cast<char>(state.mode), p), p};
 
     // The candidates: each mode the analysis finds fitting at the standard parameter p,
     // also one step finer (p - 1, clipping the values that need the full step); and
     // each mode that needs at most one step more than p, at p.
-    const CModeSizes sizes = modeSizes(analysisOf(state), N);
+    const int p = choice.parameter;
     const int needed[] = {parameterForSize(sizes.b), parameterForSize(sizes.c), parameterForSize(sizes.d),
                           parameterForSize(sizes.e), parameterForSize(sizes.f)};
-    CBlockSearch<N> search(samples, link, standard, rebuilt, standardError);
+    CBlockSearch<N> search(samples, link, reach, {choice.layout, choice.parameter}, rebuilt, standardError);
     forEachMode([&]<char Letter>() {
         if (needed[Letter - 'B'] == p) {
             search.template tryMode<Letter>(p - 1);
