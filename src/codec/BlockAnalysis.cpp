@@ -95,8 +95,6 @@ inline CModeSizes sizesOfModes(const CBlockAnalysis& analysis, int n) {
     return sizes;
 }
 
-inline int parameterOfSize(uint32_t size) { return std::min(static_cast<int>(std::bit_width(size)) - 2, 13); }
-
 inline CModeChoice choiceOfSizes(const CModeSizes& sizes) {
     const uint32_t candidates[] = {sizes.b, sizes.c, sizes.d, sizes.e, sizes.f};
     uint32_t best = sizes.b;
@@ -108,7 +106,7 @@ inline CModeChoice choiceOfSizes(const CModeSizes& sizes) {
     }
 
     CModeChoice choice;
-    choice.parameter = parameterOfSize(best);
+    choice.parameter = parameterForSize(best);
     if (choice.parameter == 13) {
         choice.layout = EBlockLayout::ModeA;
         return choice;
@@ -131,8 +129,6 @@ inline CModeChoice choiceOfSizes(const CModeSizes& sizes) {
 }  // namespace
 
 CModeSizes modeSizes(const CBlockAnalysis& analysis, int n) { return sizesOfModes(analysis, n); }
-
-int parameterForSize(uint32_t size) { return parameterOfSize(size); }
 
 CModeChoice chooseMode(const CBlockAnalysis& analysis, int n) { return choiceOfSizes(sizesOfModes(analysis, n)); }
 

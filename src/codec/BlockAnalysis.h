@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 
 #include "codec/BlockLayout.h"
@@ -49,7 +51,7 @@ struct CModeSizes {
 CModeSizes modeSizes(const CBlockAnalysis& analysis, int n);
 
 // The parameter a size calls for, at most 13.
-int parameterForSize(uint32_t size);
+inline int parameterForSize(uint32_t size) { return std::min(static_cast<int>(std::bit_width(size)) - 2, 13); }
 
 struct CModeChoice {
     EBlockLayout layout = EBlockLayout::ModeA;

@@ -254,13 +254,14 @@ void packBlock(const int32_t* v, int32_t link, int parameter, uint8_t* block) {
     HalfStreams::scatter<N>(halves, block);
 }
 
-// What the largest value of one kind loses when its field of Width bits cannot reach
-// it: at least the distance to the middle of the outermost step, squared.
+// What the largest value of one kind loses when its field of Width bits, at step
+// exponent e, cannot reach it: at least the distance to the middle of the outermost
+// step, squared.
 template <int Width>
-ZQ_ALWAYS_INLINE int64_t overshoot(int32_t reach, const CTrialScale& scale) {
-    const int32_t excess = reach - (int32_t{1} << (Width - 1 + scale.coarse.exponent));
+ZQ_ALWAYS_INLINE int64_t overshoot(int32_t reach, int exponent, int32_t halfStep) {
+    const int32_t excess = reach - (int32_t{1} << (Width - 1 + exponent));
     const int64_t beyond = excess >= 0 ? -1 : 0;  // a mask: which way this goes is as good as random
-    return squared(excess + (scale.step >> 1)) & beyond;
+    return squared(excess + halfStep) & beyond;
 }
 
 // A lower estimate of the squared error a candidate loses to values its fields cannot
@@ -269,11 +270,12 @@ template <int N, EBlockLayout Layout>
 int64_t clippingEstimate(const CBlockReach& reach, int parameter) {
     using Plan = CHalfPlan<N, Layout>;
     constexpr auto kWidth = Plan::kPlan.width;
-    const CTrialScale scale = CTrialScale::forParameter(parameter, N);
-    return overshoot<kWidth[7]>(reach.anchor, scale) +
-           overshoot<kWidth[3]>(Plan::kDirect3 ? reach.middle : reach.middleResidual, scale) +
-           overshoot<kWidth[1]>(Plan::kDirect15 ? reach.quarter : reach.quarterResidual, scale) +
-           overshoot<kWidth[0]>(reach.fineResidual, scale);
+    const int exponent = parameter + 4 - N;
+    const int32_t halfStep = (int32_t{1} << exponent) >> 1;
+    return overshoot<kWidth[7]>(reach.anchor, exponent, halfStep) +
+           overshoot<kWidth[3]>(Plan::kDirect3 ? reach.middle : reach.middleResidual, exponent, halfStep) +
+           overshoot<kWidth[1]>(Plan::kDirect15 ? reach.quarter : reach.quarterResidual, exponent, halfStep) +
+           overshoot<kWidth[0]>(reach.fineResidual, exponent, halfStep);
 }
 
 struct CCandidate {
@@ -468,7 +470,9 @@ int32_t searchBlockOfWidth(CEncoderState& state, const int16_t* samples, uint8_t
 
     // The candidates: each mode the analysis finds fitting at the standard parameter p,
     // also one step finer (p - 1, clipping the values that need the full step); and
-    // each mode that needs at most one step more than p, at p.
+    // each mode that needs at most one step more than p, at p. At width 4 the latter
+    // are left out: there they were measured to win next to never (music, pink noise
+    // and a plucked string lost nothing without them).
     const int p = choice.parameter;
     const int needed[] = {parameterForSize(sizes.b), parameterForSize(sizes.c), parameterForSize(sizes.d),
                           parameterForSize(sizes.e), parameterForSize(sizes.f)};
@@ -478,11 +482,13 @@ int32_t searchBlockOfWidth(CEncoderState& state, const int16_t* samples, uint8_t
             search.template tryMode<Letter>(p - 1);
         }
     });
-    forEachMode([&]<char Letter>() {
-        if (needed[Letter - 'B'] <= p + 1) {
-            search.template tryMode<Letter>(p);
-        }
-    });
+    if constexpr (N > 4) {
+        forEachMode([&]<char Letter>() {
+            if (needed[Letter - 'B'] <= p + 1) {
+                search.template tryMode<Letter>(p);
+            }
+        });
+    }
     search.refine();
     if (!search.beatsStandard()) {
         return standardLink;
@@ -490,9 +496,11 @@ int32_t searchBlockOfWidth(CEncoderState& state, const int16_t* samples, uint8_t
 
     const CCandidate& best = search.best();
     const int32_t* levels = search.bestLevels();
-    withLayout(best.layout, [&]<EBlockLayout Layout>() { packBlock<N, Layout>(levels, link, best.parameter, block); });
+    withLayout(best.layout, [&]<EBlockLayout Layout>() {
+        packBlock<N, Layout>(levels, link, best.parameter, block);
+        state.mode = fieldPlan(Layout, N).letter;
+    });
     const CStepScale scale = CStepScale::forParameter(best.parameter, N);
-    state.mode = fieldPlan(best.layout, N).letter;
     state.parameter = static_cast<int16_t>(best.parameter);
     state.stepMask = scale.mask;
     state.offset = scale.offset;
