@@ -21,15 +21,9 @@ struct CBlockAnalysis {
     int32_t fineResidual = 0;     // the even samples against theirs
 };
 
-// The largest of the same magnitudes: how far the fields of each kind have to reach.
-struct CBlockReach {
-    int32_t anchor = 0;
-    int32_t middle = 0;
-    int32_t quarter = 0;
-    int32_t middleResidual = 0;
-    int32_t quarterResidual = 0;
-    int32_t fineResidual = 0;
-};
+// The largest of the same magnitudes rather than their OR: how far the fields of each
+// kind have to reach.
+using CBlockReach = CBlockAnalysis;
 
 // Half 0 is measured against `link`, half 1 against the input sample 7 of half 0.
 CBlockAnalysis analyseBlock(const int16_t* samples, int32_t link);

@@ -8,6 +8,7 @@
 #include "codec/SampleQuantiser.h"
 #include "codec/StandardEncoding.h"
 #include "codec/StepScale.h"
+#include "codec/WidthDispatch.h"
 
 namespace ZQLib::ZQ {
 
@@ -141,20 +142,7 @@ int32_t encodeBlockOfWidth(CEncoderState& state, const int16_t* samples, uint8_t
 
 int32_t encodeAnyWidth(CEncoderState& state, const int16_t* samples, uint8_t* block, int32_t link, int width,
                        int32_t* rebuilt) {
-    switch (width) {
-    case 4:
-        return encodeBlockOfWidth<4>(state, samples, block, link, rebuilt);
-    case 5:
-        return encodeBlockOfWidth<5>(state, samples, block, link, rebuilt);
-    case 6:
-        return encodeBlockOfWidth<6>(state, samples, block, link, rebuilt);
-    case 7:
-        return encodeBlockOfWidth<7>(state, samples, block, link, rebuilt);
-    case 8:
-        return encodeBlockOfWidth<8>(state, samples, block, link, rebuilt);
-    default:
-        return link;
-    }
+    return withWidth(width, link, [&]<int N>() { return encodeBlockOfWidth<N>(state, samples, block, link, rebuilt); });
 }
 
 }  // namespace
@@ -171,20 +159,9 @@ int32_t encodeBlockReconstruct(CEncoderState& state, const int16_t* samples, uin
 
 int32_t encodeBlockAs(CEncoderState& state, const int16_t* samples, uint8_t* block, int32_t link, int width,
                       const CBlockAnalysis& analysis, const CModeChoice& choice, int32_t* reconstruction) {
-    switch (width) {
-    case 4:
-        return encodeChoiceOfWidth<4>(state, samples, block, link, analysis, choice, reconstruction);
-    case 5:
-        return encodeChoiceOfWidth<5>(state, samples, block, link, analysis, choice, reconstruction);
-    case 6:
-        return encodeChoiceOfWidth<6>(state, samples, block, link, analysis, choice, reconstruction);
-    case 7:
-        return encodeChoiceOfWidth<7>(state, samples, block, link, analysis, choice, reconstruction);
-    case 8:
-        return encodeChoiceOfWidth<8>(state, samples, block, link, analysis, choice, reconstruction);
-    default:
-        return link;
-    }
+    return withWidth(width, link, [&]<int N>() {
+        return encodeChoiceOfWidth<N>(state, samples, block, link, analysis, choice, reconstruction);
+    });
 }
 
 int32_t encodeBlock(CEncoderState& state, const int16_t* samples, uint8_t* block, int32_t link, int width,

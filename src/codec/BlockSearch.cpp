@@ -37,6 +37,7 @@
 #include "codec/HalfStreams.h"
 #include "codec/StandardEncoding.h"
 #include "codec/StepScale.h"
+#include "codec/WidthDispatch.h"
 
 // The helpers of the inner loops are small and called from many instances; the
 // compiler's own limits would leave some of them as calls.
@@ -510,20 +511,7 @@ int32_t searchBlockOfWidth(CEncoderState& state, const int16_t* samples, uint8_t
 
 int32_t searchAnyWidth(CEncoderState& state, const int16_t* samples, uint8_t* block, int32_t link, int width,
                        int32_t* rebuilt) {
-    switch (width) {
-    case 4:
-        return searchBlockOfWidth<4>(state, samples, block, link, rebuilt);
-    case 5:
-        return searchBlockOfWidth<5>(state, samples, block, link, rebuilt);
-    case 6:
-        return searchBlockOfWidth<6>(state, samples, block, link, rebuilt);
-    case 7:
-        return searchBlockOfWidth<7>(state, samples, block, link, rebuilt);
-    case 8:
-        return searchBlockOfWidth<8>(state, samples, block, link, rebuilt);
-    default:
-        return link;
-    }
+    return withWidth(width, link, [&]<int N>() { return searchBlockOfWidth<N>(state, samples, block, link, rebuilt); });
 }
 
 }  // namespace

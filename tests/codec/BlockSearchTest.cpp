@@ -26,20 +26,20 @@ struct CEncoded {
     CEncoderState state;
 };
 
-CEncoded encodeStandard(const int16_t* samples, int n, int32_t link) {
+CEncoded encode(const int16_t* samples, int n, int32_t link, EEncoderQuality quality) {
     CEncoded result;
     result.block.assign(static_cast<size_t>(2 * n), 0);
-    result.link =
-        encodeBlockReconstruct(result.state, samples, result.block.data(), link, n, result.reconstruction.data());
+    const auto encoder = quality == EEncoderQuality::Best ? encodeBlockSearchReconstruct : encodeBlockReconstruct;
+    result.link = encoder(result.state, samples, result.block.data(), link, n, result.reconstruction.data());
     return result;
 }
 
+CEncoded encodeStandard(const int16_t* samples, int n, int32_t link) {
+    return encode(samples, n, link, EEncoderQuality::Standard);
+}
+
 CEncoded encodeBest(const int16_t* samples, int n, int32_t link) {
-    CEncoded result;
-    result.block.assign(static_cast<size_t>(2 * n), 0);
-    result.link =
-        encodeBlockSearchReconstruct(result.state, samples, result.block.data(), link, n, result.reconstruction.data());
-    return result;
+    return encode(samples, n, link, EEncoderQuality::Best);
 }
 
 int64_t squaredError(const int16_t* samples, const std::array<int32_t, 16>& reconstruction) {
