@@ -9,7 +9,8 @@
 // stray value doubles the step of all sixteen samples), and which arrangement's
 // predictions happen to land closest. So the candidates are the modes that fit at the
 // standard parameter p, tried at p - 1 as well (clipping the few values that need the
-// larger step), and the modes that need p + 1, tried at p. A candidate gets a trial
+// larger step), and the modes that need p + 1, tried at p (except at width 4, where
+// those never paid). A candidate gets a trial
 // only when its expected error (a twelfth of a step squared per sample, plus what its
 // fields lose on the largest values they cannot reach) is below the best so far: on
 // music and noise this leaves one candidate in three to one in eight for a trial, and
