@@ -10,11 +10,11 @@
 // predictions happen to land closest. So the candidates are the modes that fit at the
 // standard parameter p, tried at p - 1 as well (clipping the few values that need the
 // larger step), and the modes that need p + 1, tried at p (except at width 4, where
-// those never paid). A candidate gets a trial
-// only when its expected error (a twelfth of a step squared per sample, plus what its
-// fields lose on the largest values they cannot reach) is below the best so far: on
-// music and noise this leaves one candidate in three to one in eight for a trial, and
-// costs less than 0.1 dB against trying them all.
+// those never paid). A candidate gets a trial only when its expected error (a twelfth
+// of a step squared per sample, plus what its fields lose on the largest values they
+// cannot reach) is below the best so far: on music and noise this leaves one candidate
+// in three to one in eight for a trial, and costs less than 0.1 dB against trying
+// them all.
 //
 // A trial quantises the block in closed loop as the decoder rebuilds it: each sample at
 // the level nearest to it that its field can hold, predicted from the levels already
