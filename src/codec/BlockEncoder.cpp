@@ -3,9 +3,12 @@
 #include "codec/BlockAnalysis.h"
 #include "codec/BlockHeader.h"
 #include "codec/BlockLayout.h"
+#include "codec/FieldPacking.h"
 #include "codec/HalfStreams.h"
 #include "codec/SampleQuantiser.h"
+#include "codec/StandardEncoding.h"
 #include "codec/StepScale.h"
+#include "codec/WidthDispatch.h"
 
 namespace ZQLib::ZQ {
 
@@ -25,14 +28,9 @@ inline CQuantised predicted(const int16_t* x, int32_t a, int32_t b, const CStepS
     return SampleQuantiser::quantisePredicted(x[Sample], a, b, kPlan.width[Sample], scale);
 }
 
-// The field's low bits at its place in a half-stream word (first bit in bit 63).
 template <int N, EBlockLayout Layout, int Sample>
 inline uint64_t placed(const CQuantised& quantised) {
-    constexpr CFieldPlan kPlan = fieldPlan(Layout, N);
-    constexpr int kWidth = kPlan.width[Sample];
-    constexpr uint64_t kLowBits = (uint64_t{1} << kWidth) - 1;
-    const uint64_t field = static_cast<uint32_t>(quantised.field) & kLowBits;
-    return field << (64 - kPlan.position(Sample) - kWidth);
+    return FieldPacking::placeField<N, Layout, Sample>(quantised.field);
 }
 
 // Quantises the eight samples of one half against `previous` (the reconstruction of
@@ -76,7 +74,7 @@ inline uint64_t encodeHalf(const int16_t* x, int32_t previous, unsigned headerCo
     rebuilt[5] = q5.value;
     rebuilt[6] = q6.value;
     rebuilt[7] = q7.value;
-    return (uint64_t{headerCode} << (64 - kPlan.headerBits)) | placed<N, Layout, 0>(q0) | placed<N, Layout, 1>(q1) |
+    return FieldPacking::placeHeader<N, Layout>(headerCode) | placed<N, Layout, 0>(q0) | placed<N, Layout, 1>(q1) |
            placed<N, Layout, 2>(q2) | placed<N, Layout, 3>(q3) | placed<N, Layout, 4>(q4) | placed<N, Layout, 5>(q5) |
            placed<N, Layout, 6>(q6) | placed<N, Layout, 7>(q7);
 }
@@ -101,18 +99,15 @@ inline int32_t encodeHalves(CEncoderState& state, const int16_t* samples, uint8_
 }
 
 template <int N>
-int32_t encodeBlockOfWidth(CEncoderState& state, const int16_t* samples, uint8_t* block, int32_t link,
-                           int32_t* rebuilt) {
+int32_t encodeChoiceOfWidth(CEncoderState& state, const int16_t* samples, uint8_t* block, int32_t link,
+                            const CBlockAnalysis& analysis, const CModeChoice& choice, int32_t* rebuilt) {
     using enum EBlockLayout;
-    const CBlockAnalysis analysis = analyseBlock(samples, link);
     state.anchor = analysis.anchor;
     state.middle = analysis.middle;
     state.quarter = analysis.quarter;
     state.middleResidual = analysis.middleResidual;
     state.quarterResidual = analysis.quarterResidual;
     state.fineResidual = analysis.fineResidual;
-
-    const CModeChoice choice = chooseMode(analysis, N);
     state.parameter = static_cast<int16_t>(choice.parameter);
     const int p = choice.parameter;
     switch (choice.layout) {
@@ -138,22 +133,16 @@ int32_t encodeBlockOfWidth(CEncoderState& state, const int16_t* samples, uint8_t
     return link;
 }
 
+template <int N>
+int32_t encodeBlockOfWidth(CEncoderState& state, const int16_t* samples, uint8_t* block, int32_t link,
+                           int32_t* rebuilt) {
+    const CBlockAnalysis analysis = analyseBlock(samples, link);
+    return encodeChoiceOfWidth<N>(state, samples, block, link, analysis, chooseMode(analysis, N), rebuilt);
+}
+
 int32_t encodeAnyWidth(CEncoderState& state, const int16_t* samples, uint8_t* block, int32_t link, int width,
                        int32_t* rebuilt) {
-    switch (width) {
-    case 4:
-        return encodeBlockOfWidth<4>(state, samples, block, link, rebuilt);
-    case 5:
-        return encodeBlockOfWidth<5>(state, samples, block, link, rebuilt);
-    case 6:
-        return encodeBlockOfWidth<6>(state, samples, block, link, rebuilt);
-    case 7:
-        return encodeBlockOfWidth<7>(state, samples, block, link, rebuilt);
-    case 8:
-        return encodeBlockOfWidth<8>(state, samples, block, link, rebuilt);
-    default:
-        return link;
-    }
+    return withWidth(width, link, [&]<int N>() { return encodeBlockOfWidth<N>(state, samples, block, link, rebuilt); });
 }
 
 }  // namespace
@@ -166,6 +155,21 @@ int32_t encodeBlock(CEncoderState& state, const int16_t* samples, uint8_t* block
 int32_t encodeBlockReconstruct(CEncoderState& state, const int16_t* samples, uint8_t* block, int32_t link, int width,
                                int32_t* reconstruction) {
     return encodeAnyWidth(state, samples, block, link, width, reconstruction);
+}
+
+int32_t encodeBlockAs(CEncoderState& state, const int16_t* samples, uint8_t* block, int32_t link, int width,
+                      const CBlockAnalysis& analysis, const CModeChoice& choice, int32_t* reconstruction) {
+    return withWidth(width, link, [&]<int N>() {
+        return encodeChoiceOfWidth<N>(state, samples, block, link, analysis, choice, reconstruction);
+    });
+}
+
+int32_t encodeBlock(CEncoderState& state, const int16_t* samples, uint8_t* block, int32_t link, int width,
+                    EEncoderQuality quality) {
+    if (quality == EEncoderQuality::Best) {
+        return encodeBlockSearch(state, samples, block, link, width);
+    }
+    return encodeBlock(state, samples, block, link, width);
 }
 
 }  // namespace ZQLib::ZQ

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ReferenceDecoder.h"
@@ -12,8 +13,8 @@
 #include "codec/BlockEncoder.h"
 
 // Encoding then decoding a stream must give back exactly what the encoder reconstructed,
-// block after block with the link carried, for every width and for signals chosen to
-// push the encoder to its limits.
+// block after block with the link carried, for every width, for both encoders, and for
+// signals chosen to push the encoders to their limits.
 namespace ZQLib::ZQ {
 namespace {
 
@@ -55,10 +56,22 @@ std::vector<CSignalCase> signalCases() {
     };
 }
 
-class CodecRoundTripTest : public ::testing::TestWithParam<int> {};
+// Width and encoder.
+class CodecRoundTripTest : public ::testing::TestWithParam<std::tuple<int, EEncoderQuality>> {
+protected:
+    int width() const { return std::get<0>(GetParam()); }
+
+    int32_t encode(CEncoderState& state, const int16_t* samples, uint8_t* block, int32_t link,
+                   int32_t* reconstruction) const {
+        if (std::get<1>(GetParam()) == EEncoderQuality::Best) {
+            return encodeBlockSearchReconstruct(state, samples, block, link, width(), reconstruction);
+        }
+        return encodeBlockReconstruct(state, samples, block, link, width(), reconstruction);
+    }
+};
 
 TEST_P(CodecRoundTripTest, DecoderRebuildsTheEncodersReconstruction) {
-    const int n = GetParam();
+    const int n = width();
     for (const CSignalCase& signalCase : signalCases()) {
         SCOPED_TRACE(signalCase.name);
         const std::vector<int16_t> signal = signalCase.make();
@@ -71,8 +84,7 @@ TEST_P(CodecRoundTripTest, DecoderRebuildsTheEncodersReconstruction) {
             const size_t blockIndex = start / 16;
             std::array<int32_t, 16> reconstruction{};
             std::array<int16_t, 16> decoded{};
-            encoderLink =
-                encodeBlockReconstruct(encoder, &signal[start], block.data(), encoderLink, n, reconstruction.data());
+            encoderLink = encode(encoder, &signal[start], block.data(), encoderLink, reconstruction.data());
             decoderLink = decodeBlock(decoder, block.data(), decoded.data(), decoderLink, n);
 
             for (size_t i = 0; i < 16; ++i) {
@@ -89,7 +101,7 @@ TEST_P(CodecRoundTripTest, DecoderRebuildsTheEncodersReconstruction) {
 }
 
 TEST_P(CodecRoundTripTest, EncodedBlocksAgreeWithTheReferenceDecoder) {
-    const int n = GetParam();
+    const int n = width();
     for (const CSignalCase& signalCase : signalCases()) {
         SCOPED_TRACE(signalCase.name);
         const std::vector<int16_t> signal = signalCase.make();
@@ -100,7 +112,7 @@ TEST_P(CodecRoundTripTest, EncodedBlocksAgreeWithTheReferenceDecoder) {
         for (size_t start = 0; start < signal.size(); start += 16) {
             std::array<int32_t, 16> reconstruction{};
             const int32_t previous = link;
-            link = encodeBlockReconstruct(encoder, &signal[start], block.data(), link, n, reconstruction.data());
+            link = encode(encoder, &signal[start], block.data(), link, reconstruction.data());
             if ((start / 16) % 5 != 0) {
                 continue;
             }
@@ -143,9 +155,12 @@ TEST(CodecQualityTest, MusicKeepsAReasonableSignalToNoiseRatio) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryWidth, CodecRoundTripTest, ::testing::Range(4, 9),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return "Width" + std::to_string(info.param);
+INSTANTIATE_TEST_SUITE_P(EveryWidthAndEncoder, CodecRoundTripTest,
+                         ::testing::Combine(::testing::Range(4, 9),
+                                            ::testing::Values(EEncoderQuality::Standard, EEncoderQuality::Best)),
+                         [](const ::testing::TestParamInfo<std::tuple<int, EEncoderQuality>>& info) {
+                             const bool best = std::get<1>(info.param) == EEncoderQuality::Best;
+                             return "Width" + std::to_string(std::get<0>(info.param)) + (best ? "Best" : "Standard");
                          });
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "TestSignals.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -43,6 +44,35 @@ std::vector<int16_t> musicLikeSignal(size_t blocks, uint32_t seed) {
         // A slow pad under the notes keeps the signal from falling silent.
         const double pad = 0.08 * std::sin(kTwoPi * 55.0 * t) * (0.6 + 0.4 * std::sin(kTwoPi * 0.3 * t));
         samples[i] = toSample(23000.0 * (value * envelope + pad) + noise(random));
+    }
+    return samples;
+}
+
+std::vector<int16_t> pinkNoiseSignal(size_t blocks, uint32_t seed, double rms) {
+    // Sixteen white sources, source k drawn anew every 2^k samples (the one that
+    // changes at sample i is the count of trailing zero bits of i), summed with one
+    // source drawn every sample: each octave down gets one more source of the same
+    // power, about 3 dB per octave.
+    constexpr int kRows = 16;
+    std::mt19937 random(seed);
+    std::normal_distribution<double> white(0.0, 1.0);
+    double rows[kRows];
+    double sum = 0.0;
+    for (double& row : rows) {
+        row = white(random);
+        sum += row;
+    }
+    // The sum of kRows + 1 unit sources has a standard deviation of sqrt(kRows + 1).
+    const double scale = rms / std::sqrt(static_cast<double>(kRows + 1));
+    std::vector<int16_t> samples(blocks * kBlockSamples);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        if (i > 0) {
+            const int row = std::min(std::countr_zero(i), kRows - 1);
+            sum -= rows[row];
+            rows[row] = white(random);
+            sum += rows[row];
+        }
+        samples[i] = toSample(scale * (sum + white(random)));
     }
     return samples;
 }

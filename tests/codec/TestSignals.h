@@ -12,6 +12,10 @@ namespace ZQLib::ZQ::CodecTesting {
 // peaking near -3 dBFS, at 48000 samples per second.
 std::vector<int16_t> musicLikeSignal(size_t blocks, uint32_t seed);
 
+// Pink noise (power falling 3 dB per octave) with an RMS level near `rms`, clipped to
+// 16 bits in the rare peaks beyond them.
+std::vector<int16_t> pinkNoiseSignal(size_t blocks, uint32_t seed, double rms);
+
 // Uniform noise in -amplitude-1..amplitude.
 std::vector<int16_t> noiseSignal(size_t blocks, uint32_t seed, int amplitude);
 
