@@ -63,7 +63,10 @@ const RefusalCase kRefusals[] = {
      "Not ZQ series memory card."},
     {"import into no card", {"import", "{dir}/plain", "1", "{dir}/ok.wav", "1/1"}, 1, "Not ZQ series memory card."},
     {"unreadable song list", {"songs", "{dir}/shortinfo"}, 5, "zqcard: Failed to read song list.\n"},
-    {"unreadable event table", {"show", "{dir}/badevents", "1"}, 6, "zqcard: Failed to read song.\n"},
+    {"unreadable event table",
+     {"show", "{dir}/badevents", "1"},
+     6,
+     "zqcard: Failed to read song.: {dir}/badevents/Kyntel/Zq0/SONG0001.ZQ0/TAKE_EVT.ZQ0: a table of 1600 cells"},
     {"song not on the card", {"show", "{card}", "99"}, 12, "zqcard: Invalid song number.\n"},
     {"song number beyond 16 bits", {"show", "{card}", "65537"}, 12, "zqcard: Invalid song number.\n"},
     {"export of a missing song", {"export", "{card}", "3", "1/1", "-o", "{dir}/t.wav"}, 12, "Invalid song number."},
@@ -120,7 +123,8 @@ protected:
         song.writeTakeData = false;
         Build("nodata", song);
         song.writeTakeData = true;
-        song.slotCount = 2;  // the event and its history copy: nothing free
+        song.takeData.assign(16384, 0);  // the one cluster the event names
+        song.slotCount = 2;              // the event and its history copy: nothing free
         Build("noslots", song);
     }
 
@@ -155,7 +159,7 @@ TEST_F(ExitStatusTest, EveryRefusalHasItsStatusAndMessageAndWritesNothing) {
         const clitest::CRunResult result = clitest::RunZqcard(Expand(c.arguments));
         EXPECT_EQ(result.status, c.status) << result.err;
         EXPECT_THAT(result.err, StartsWith("zqcard: "));
-        EXPECT_THAT(result.err, HasSubstr(c.message));
+        EXPECT_THAT(result.err, HasSubstr(Expand({c.message}).front()));
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(zqtest::SnapshotTree(dir.path()), before);
         if (c.status == 64) {
