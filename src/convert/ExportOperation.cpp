@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cardfs/CardVolume.h"
+#include "cardfs/SongLock.h"
 #include "cardfs/TakeDataFile.h"
 #include "convert/ChannelBlock.h"
 #include "convert/ProgressUI.h"
@@ -104,6 +105,12 @@ bool CCardVolume::Export(uint8_t cellA, uint8_t cellB, bool stereo) {
     waveFile->sampleRate = rate;
     waveFile->frameCount = static_cast<uint32_t>(frames);
 
+    // Held to the end: no import changes the song while it is read.
+    CSongLock lock;
+    lastNote.Clear();
+    if (!LockSong(lock, *song, CSongLock::EMode::Shared, CardReadError)) {
+        return false;
+    }
     CTakeDataFile takeData;
     if (!takeData.OpenForReading(*song)) {
         return Fail(CardReadError);
