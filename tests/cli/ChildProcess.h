@@ -26,10 +26,12 @@ std::string ZqcardPath();
 std::string BuildDirectory();
 
 // One running program. Its stdin is /dev/null; stdout and stderr go to files, so that
-// a long output never blocks it.
+// a long output never blocks it. It has the test's environment, with `environment`
+// ("NAME=value" each) set on top.
 class CChildProcess {
 public:
-    explicit CChildProcess(const std::vector<std::string>& command, const std::filesystem::path& workingDirectory = {});
+    explicit CChildProcess(const std::vector<std::string>& command, const std::filesystem::path& workingDirectory = {},
+                           const std::vector<std::string>& environment = {});
     ~CChildProcess();
     CChildProcess(const CChildProcess&) = delete;
     CChildProcess& operator=(const CChildProcess&) = delete;
@@ -50,6 +52,7 @@ private:
 std::vector<std::string> ZqcardCommand(const std::vector<std::string>& arguments);
 
 // Runs zqcard with `arguments` to its end.
-CRunResult RunZqcard(const std::vector<std::string>& arguments, const std::filesystem::path& workingDirectory = {});
+CRunResult RunZqcard(const std::vector<std::string>& arguments, const std::filesystem::path& workingDirectory = {},
+                     const std::vector<std::string>& environment = {});
 
 }  // namespace clitest
