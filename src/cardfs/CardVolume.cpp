@@ -99,7 +99,7 @@ bool CCardVolume::LoadSong(uint16_t number) {
 bool CCardVolume::LockSong(CSongLock& lock, const CSong& target, CSongLock::EMode mode, EResultCode failure) {
     const std::string folder = target.FolderPath();
     auto acquire = [&](CSongLock::EMode wanted) {
-        const CSongLock::EOutcome outcome = lock.Acquire(folder, wanted);
+        const CSongLock::EOutcome outcome = lock.Acquire(folder, wanted, lockWait);
         switch (outcome) {
         case CSongLock::EOutcome::Locked:
             return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -80,6 +81,9 @@ public:
     // it succeeded: an import that a crash interrupted was found and undone or kept.
     CResultDetail lastNote;
     IProgressUI* progress = nullptr;  // not owned; attached for one conversion
+    // How long a load, export or import waits for a song that another program is
+    // changing (or, for an import, reading) before it gives up.
+    std::chrono::milliseconds lockWait = kSongLockWait;
 
 private:
     // Takes the lock of `target` (Shared to read it, Exclusive to change it) and

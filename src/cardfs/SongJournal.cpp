@@ -485,7 +485,8 @@ bool CSongJournal::RollBack(CResultDetail& problem) const {
 bool HasJournal(const std::string& songFolder) {
     const std::string path = CSongJournal::PathFor(RealFolderPath(songFolder));
     struct stat info;
-    return !path.empty() && ::stat(path.c_str(), &info) == 0;
+    // One that was never renamed into place counts too, so that it gets removed.
+    return !path.empty() && (::stat(path.c_str(), &info) == 0 || ::stat((path + ".tmp").c_str(), &info) == 0);
 }
 
 ERecovery RecoverSong(const std::string& songFolder, CResultDetail& note, CResultDetail& problem) {

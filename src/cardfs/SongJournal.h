@@ -95,7 +95,8 @@ enum class ERecovery {
     Failed,   // the files could not be put back; the journal stays for the next try
 };
 
-// Whether a journal waits for the song folder.
+// Whether a journal (or what a crash left of one being written) waits for the song
+// folder.
 bool HasJournal(const std::string& songFolder);
 
 // Finishes what a crash interrupted in `songFolder`: the caller holds the song's lock

@@ -61,10 +61,8 @@ bool CTakeDataFile::OpenForWriting(const CSong& song) {
     committed = false;
     openedForWriting_ = true;
     createdAtOpen_ = created;
-    if (created && (!stream->Sync() || (error_ = SyncFolder(folder)) != 0)) {
-        if (error_ == 0) {
-            error_ = stream->LastError();
-        }
+    error_ = 0;
+    if (created && (!Sync() || (error_ = SyncFolder(folder)) != 0)) {
         Close();  // removes it again
         return false;
     }

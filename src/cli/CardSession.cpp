@@ -33,6 +33,7 @@ int CCardSession::OpenSong(const std::string& root, const std::string& songText)
     if (!volume.LoadSong(static_cast<uint16_t>(*number))) {
         return ReportResult(volume.lastResult, volume.lastDetail);
     }
+    ReportNote(volume.lastNote);
     return ExitSuccess;
 }
 

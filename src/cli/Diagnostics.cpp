@@ -13,6 +13,12 @@ int ReportResult(ZQLib::ZQ::EResultCode code, const ZQLib::CResultDetail& detail
     return code <= 0 || *message == '\0' ? 1 : code;
 }
 
+void ReportNote(const ZQLib::CResultDetail& note) {
+    if (!note.Empty()) {
+        PrintMessage("note: " + note.Text());
+    }
+}
+
 int ReportUsageError(const std::string& text, const std::string& command) {
     PrintMessage(text);
     const std::string help = command.empty() ? std::string(kProgramName) : std::string(kProgramName) + " " + command;

@@ -140,6 +140,7 @@ int RunExport(const ExportOptions& options) {
         const bool exported = volume.Export(a, b, stereo);
         volume.progress = nullptr;
         progress.Finish();
+        ReportNote(volume.lastNote);
         if (!exported) {
             return ReportResult(volume.lastResult, volume.lastDetail);
         }

@@ -48,6 +48,7 @@ int RunImport(const ImportOptions& options) {
     const bool imported = volume.Import();
     volume.progress = nullptr;
     progress.Finish();
+    ReportNote(volume.lastNote);
     if (!imported) {
         return ReportResult(volume.lastResult, volume.lastDetail);
     }

@@ -179,7 +179,7 @@ EResultCode WriteTake(CCardVolume& volume, const CImportPlan& plan, bool& cancel
     CTakeDataFile takeData;  // cut back on every way out but success
     takeData.clustersInUse = plan.firstClusters.front();
     if (!takeData.OpenForWriting(song)) {
-        detail = CResultDetail::FromErrno(takeData.path, takeData.LastError());
+        detail = CResultDetail::FromErrno(ResolveCardPath(song.FolderPath(), {TakeData::kName}), takeData.LastError());
         return CardWriteError;
     }
     std::vector<std::unique_ptr<CTrackWriter>> writers;
