@@ -170,7 +170,7 @@ void CSong::ForEachEventInUse(Visit visit) const {
 
 uint64_t CSong::ClusterEnd(const CTakeEvent& event) const {
     if ((event.flags & CTakeEvent::kRangeMarker) != 0 || !event.IsPlayed()) {
-        return event.firstCluster;
+        return 0;
     }
     // The reader takes every event's blocks at the song's width; of a song whose width
     // is not known, the widest blocks are assumed, so no cluster in use is missed.

@@ -85,8 +85,8 @@ public:
     // One past the last cluster of the take data file that an event in use (in any
     // list but the free one) names: a new take starts there or later.
     uint64_t ClustersInUse() const;
-    // One past the last cluster the event's audio lies in; the event's own first
-    // cluster for one without audio.
+    // One past the last cluster the event's audio lies in; 0 for a range marker or an
+    // event that is not played, which name no audio.
     uint64_t ClusterEnd(const CTakeEvent& event) const;
 
     uint16_t AllocateSlot();
