@@ -290,7 +290,8 @@ TEST_F(SongJournalTest, InspectTellsHowFarTheChangeGot) {
              zqtest::PatchBytes(folder / "TABLE", 2, {20, 30});
          },
          CSongJournal::EState::HalfWay},
-        {"all but the last file", [&] {
+        {"all but the last file",
+         [&] {
              fs::resize_file(folder / "DATA", 3000);
              zqtest::PatchBytes(folder / "TABLE", 2, {20, 30, 40, 50});
          },
@@ -300,8 +301,7 @@ TEST_F(SongJournalTest, InspectTellsHowFarTheChangeGot) {
          CSongJournal::EState::Elsewhere},
         {"data shorter than it was", [&] { fs::resize_file(folder / "DATA", 999); }, CSongJournal::EState::Elsewhere},
         {"a table byte neither as it was nor as the change writes it",
-         [&] { zqtest::PatchBytes(folder / "TABLE", 3, {77}); },
-         CSongJournal::EState::Elsewhere},
+         [&] { zqtest::PatchBytes(folder / "TABLE", 3, {77}); }, CSongJournal::EState::Elsewhere},
         {"a file gone", [&] { fs::remove(folder / "INFO"); }, CSongJournal::EState::Elsewhere},
     };
     for (const Case& c : cases) {

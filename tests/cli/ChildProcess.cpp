@@ -125,6 +125,17 @@ CRunResult CChildProcess::Wait() {
     return result;
 }
 
+bool WaitWhileRunning(CChildProcess& child, const std::function<bool()>& ready) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (child.IsRunning() && std::chrono::steady_clock::now() < deadline) {
+        if (ready()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return false;
+}
+
 std::vector<std::string> ZqcardCommand(const std::vector<std::string>& arguments) {
     std::vector<std::string> command = {ZqcardPath()};
     command.insert(command.end(), arguments.begin(), arguments.end());

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,10 @@ private:
     int waitStatus_ = 0;
     bool ended_ = false;
 };
+
+// Waits until `ready` holds while the child still runs; false when it ended first or a
+// minute passed.
+bool WaitWhileRunning(CChildProcess& child, const std::function<bool()>& ready);
 
 // zqcard with `arguments`, as a command for CChildProcess.
 std::vector<std::string> ZqcardCommand(const std::vector<std::string>& arguments);

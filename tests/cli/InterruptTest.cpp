@@ -34,20 +34,6 @@ uint64_t FileSize(const fs::path& path) {
     return error ? 0 : size;
 }
 
-// Waits until `ready` holds while the child still runs; false when it ended first or
-// a minute passed.
-template <typename Ready>
-bool WaitWhileRunning(clitest::CChildProcess& child, Ready ready) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (child.IsRunning() && std::chrono::steady_clock::now() < deadline) {
-        if (ready()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return false;
-}
-
 struct SignalCase {
     int signal;
     int status;
@@ -65,7 +51,7 @@ TEST(InterruptTest, AnInterruptedExportKeepsAValidFileOfWhatWasWritten) {
 
         clitest::CChildProcess child(
             clitest::ZqcardCommand({"export", (dir.path() / "card").string(), "1", "1/1", "-o", output.string()}));
-        ASSERT_TRUE(WaitWhileRunning(child, [&] { return FileSize(written) > (1u << 20); }))
+        ASSERT_TRUE(clitest::WaitWhileRunning(child, [&] { return FileSize(written) > (1u << 20); }))
             << "the export ended before it could be interrupted";
         child.Signal(c.signal);
         const clitest::CRunResult result = child.Wait();
@@ -101,7 +87,7 @@ TEST(InterruptTest, AnInterruptedImportLeavesTheCardAsItWas) {
 
         clitest::CChildProcess child(clitest::ZqcardCommand({"import", card.string(), "1", input.string(), "1-2/3"}));
         // The import reserves its clusters before its first block.
-        ASSERT_TRUE(WaitWhileRunning(child, [&] { return FileSize(takeData) > formerLength; }))
+        ASSERT_TRUE(clitest::WaitWhileRunning(child, [&] { return FileSize(takeData) > formerLength; }))
             << "the import ended before it could be interrupted";
         child.Signal(c.signal);
         const clitest::CRunResult result = child.Wait();
