@@ -99,9 +99,7 @@ protected:
         return show.status == 0 ? nlohmann::json::parse(show.out)["cells"] : nlohmann::json();
     }
 
-    static size_t CellIndex(const std::string& cell) {
-        return size_t(cell[0] - '1') * 8 + size_t(cell[2] - '1');
-    }
+    static size_t CellIndex(const std::string& cell) { return size_t(cell[0] - '1') * 8 + size_t(cell[2] - '1'); }
 
     std::unique_ptr<CChildProcess> StartImport(const fs::path& wav, const std::string& cell) {
         return std::make_unique<CChildProcess>(
@@ -259,7 +257,8 @@ TEST_F(ConcurrencyTest, ImportsAndExportsTakeTurns) {
         for (int round = 0; round < 5; ++round) {
             FreshCard();
             const fs::path output = dir.path() / ("crossing" + std::to_string(round) + ".wav");
-            CChildProcess exporting(clitest::ZqcardCommand({"export", card.string(), "1", "1/1", "-o", output.string()}));
+            CChildProcess exporting(
+                clitest::ZqcardCommand({"export", card.string(), "1", "1/1", "-o", output.string()}));
             std::unique_ptr<CChildProcess> importing = StartImport(wavs[2], "8/1");
             const CRunResult exported = exporting.Wait();
             const CRunResult imported = importing->Wait();

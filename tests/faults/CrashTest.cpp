@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -82,6 +83,8 @@ void BuildEmptySong(const fs::path& card) {
         throw std::runtime_error(error);
     }
 }
+
+void PrintTo(const CScenario& scenario, std::ostream* out) { *out << scenario.name; }
 
 const CScenario kScenarios[] = {
     {"StereoPairOverTakes", BuildTakes, 2, "3-4/2", 4 * 4},
@@ -341,6 +344,35 @@ TEST_P(CrashTest, AFailedFlushFailsTheImportAndLeavesTheSongAsItWas) {
         EXPECT_EQ(JournalFiles(), 0u);
     }
     std::printf("%s: %zu flushes failed in turn\n", GetParam().name, flushes.size());
+}
+
+// An export whose output cannot be flushed fails and leaves no file, at whichever of
+// its flushes the failure comes.
+TEST_P(CrashTest, AFailedFlushFailsTheExportAndLeavesNoFile) {
+    const fs::path out = dir.path() / "out";
+    const fs::path exportTrace = dir.path() / "export-trace";
+    const std::vector<std::string> exportArguments = {"export",        card.string(), "1",
+                                                      GetParam().cell, "-o",          (out / "take.wav").string()};
+    fs::remove_all(out);
+    fs::create_directories(out);
+    const clitest::CRunResult clean =
+        clitest::RunZqcard(exportArguments, {}, Environment({"ZQ_FAULT_TRACE=" + exportTrace.string()}));
+    ASSERT_EQ(clean.status, 0) << clean.err;
+    size_t flushes = 0;
+    for (const CCall& call : ReadTrace(exportTrace)) {
+        flushes += IsFlush(call) ? 1 : 0;
+        EXPECT_EQ(call.path.find(card.string()), std::string::npos) << "an export changed the card: " << call.path;
+    }
+    ASSERT_GT(flushes, 0u);
+    for (size_t k = 1; k <= flushes; ++k) {
+        SCOPED_TRACE("flush " + std::to_string(k));
+        fs::remove_all(out);
+        fs::create_directories(out);
+        const clitest::CRunResult result =
+            clitest::RunZqcard(exportArguments, {}, Environment({"ZQ_FAULT_FAIL_FLUSH_AT=" + std::to_string(k)}));
+        EXPECT_EQ(result.status, 11) << result.err;
+        EXPECT_TRUE(fs::is_empty(out));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Imports, CrashTest, ::testing::ValuesIn(kScenarios),
