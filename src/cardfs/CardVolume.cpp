@@ -70,6 +70,7 @@ bool CCardVolume::LoadCard() {
 }
 
 bool CCardVolume::LoadSong(uint16_t number) {
+    lastNote.Clear();
     const EResultCode check = Validate();
     if (check != Ok && check != CardWriteError) {
         return Fail(check);
@@ -83,7 +84,6 @@ bool CCardVolume::LoadSong(uint16_t number) {
         return Fail(InvalidSongNumber);
     }
     auto loaded = std::make_unique<CSong>(drive, dataDirectory, entry->second);
-    lastNote.Clear();
     CSongLock lock;
     if (!LockSong(lock, *loaded, CSongLock::EMode::Shared, SongReadError)) {
         return false;

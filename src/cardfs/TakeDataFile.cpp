@@ -62,9 +62,12 @@ bool CTakeDataFile::OpenForWriting(const CSong& song) {
     openedForWriting_ = true;
     createdAtOpen_ = created;
     error_ = 0;
-    if (created && (!Sync() || (error_ = SyncFolder(folder)) != 0)) {
-        Close();  // removes it again
-        return false;
+    if (created) {
+        // A file the import is to fill must still be there after a crash.
+        if (!Sync() || (error_ = SyncFolder(folder)) != 0) {
+            Close();  // removes it again
+            return false;
+        }
     }
     return true;
 }

@@ -79,6 +79,7 @@ uint64_t CCardVolume::GetExportSize(EWaveFileType type, uint32_t channels) const
 }
 
 bool CCardVolume::Export(uint8_t cellA, uint8_t cellB, bool stereo) {
+    lastNote.Clear();
     const EResultCode check = Validate();
     if (check != Ok && check != CardWriteError) {
         return Fail(check);
@@ -107,7 +108,6 @@ bool CCardVolume::Export(uint8_t cellA, uint8_t cellB, bool stereo) {
 
     // Held to the end: no import changes the song while it is read.
     CSongLock lock;
-    lastNote.Clear();
     if (!LockSong(lock, *song, CSongLock::EMode::Shared, CardReadError)) {
         return false;
     }

@@ -65,6 +65,11 @@ EResultCode PlanImport(const CCardVolume& volume, CImportPlan& plan, CResultDeta
     const std::vector<uint8_t>& targets = volume.selectedCells;
     const CBlockRange& range = *volume.range;
     const uint8_t width = BitsPerSample(song.info);
+    for (uint8_t cell : targets) {
+        if (cell >= song.CellCount()) {
+            return TrackWriteError;  // the table read again has fewer cells
+        }
+    }
     uint8_t infoByte = 0;
     if (!ProbeSongInformationByte(song, infoByte)) {
         return SongWriteError;
@@ -254,10 +259,10 @@ uint64_t CCardVolume::GetImportSize() const {
 }
 
 bool CCardVolume::Import() {
+    lastNote.Clear();
     if (!song || !waveFile || !range) {
         return Fail(WaveReadError);
     }
-    lastNote.Clear();
     if (const EResultCode refusal = CheckSource(*this); refusal != Ok) {
         return Fail(refusal);
     }
