@@ -83,9 +83,9 @@ EResultCode PlanImport(const CCardVolume& volume, CImportPlan& plan, CResultDeta
     const uint64_t present = TakeData::FirstFreeCluster(length, song.clusterSize);
     const uint64_t inUse = song.ClustersInUse();
     if (inUse > present) {
-        detail = CResultDetail::Of(takeDataPath, "the song's take data is shorter than its takes (" +
-                                                     std::to_string(present) + " clusters of the " +
-                                                     std::to_string(inUse) + " its events name)");
+        detail = CResultDetail::Of(takeDataPath, "the song's take data is shorter than its takes: its events name " +
+                                                     std::to_string(inUse) + " clusters, the file holds " +
+                                                     std::to_string(present));
         return SongWriteError;
     }
     const uint64_t first = std::max(present, inUse);

@@ -91,6 +91,18 @@ const RefusalCase kRefusals[] = {
      {"import", "{card}", "1", "{dir}/short.wav", "2/1"},
      16,
      "zqcard: Specified wave is too short (< 1sec). Can't convert wave file to ZQ track.\n"},
+    {"event past block 2^32",
+     {"show", "{dir}/farevent", "1"},
+     6,
+     "zqcard: Failed to read song.: {dir}/farevent/Kyntel/Zq0/SONG0001.ZQ0/TAKE_EVT.ZQ0: event slot 0 (track 1, "
+     "V-track "
+     "1) ends past block 2^32\n"},
+    {"export past block 2^32", {"export", "{dir}/farevent", "1", "1/1", "-o", "{dir}/t.wav"}, 6, "past block 2^32"},
+    {"import into take data cut short",
+     {"import", "{dir}/shortdata", "1", "{dir}/ok.wav", "2/1"},
+     7,
+     "zqcard: Failed to write song.: {dir}/shortdata/Kyntel/Zq0/SONG0001.ZQ0/TAKE_DAT.ZQ0: the song's take data is "
+     "shorter than its takes: its events name 2 clusters, the file holds 1\n"},
     {"import with no free event",
      {"import", "{dir}/noslots", "1", "{dir}/ok.wav", "2/1"},
      18,
@@ -126,6 +138,14 @@ protected:
         song.takeData.assign(16384, 0);  // the one cluster the event names
         song.slotCount = 2;              // the event and its history copy: nothing free
         Build("noslots", song);
+        song = CB::Song{};
+        song.events = {CB::MakeEvent(0, 0, 0xFFFFFF00u, 0x200)};
+        song.takeData.assign(16384, 0);
+        Build("farevent", song);
+        song = CB::Song{};
+        song.events = {CB::MakeEvent(0, 0, 0, 2000)};  // two clusters of 8-bit blocks
+        song.takeData.assign(16384, 0);                // the file holds one
+        Build("shortdata", song);
     }
 
     void Build(const std::string& name, const CB::Song& song) {
