@@ -346,6 +346,45 @@ TEST_P(CrashTest, AFailedFlushFailsTheImportAndLeavesTheSongAsItWas) {
     std::printf("%s: %zu flushes failed in turn\n", GetParam().name, flushes.size());
 }
 
+// A failed flush makes the import put the song back; a crash while it does so is
+// finished by the next opening. The song is then as it was, or, when the crash came
+// before anything was put back after the last write of the import (the one whose
+// flush failed), it holds the whole take: a crash leaves no failure to report.
+TEST_P(CrashTest, ACrashWhileAFailedImportIsPutBackIsRecovered) {
+    int rollbackPoints = 0;
+    long flush = 0;
+    for (const CCall& call : trace) {
+        if (!IsFlush(call)) {
+            continue;
+        }
+        ++flush;
+        const std::string name = NameOf(call.path);
+        if (name != "TAKE_DAT.ZQ0" && name != "TAKE_EVT.ZQ0" && name != "SONGINF2.ZQ0") {
+            continue;
+        }
+        SCOPED_TRACE("flush " + std::to_string(flush) + " of " + name + " fails");
+        const std::string failAt = "ZQ_FAULT_FAIL_FLUSH_AT=" + std::to_string(flush);
+        const fs::path failedTrace = dir.path() / "failed-trace";
+        fs::remove(failedTrace);
+        FreshCard();
+        ASSERT_NE(Import({failAt, "ZQ_FAULT_TRACE=" + failedTrace.string()}).status, 0);
+        ASSERT_EQ(zqtest::SnapshotTree(card), before);
+        const long steps = ReadTrace(failedTrace).back().number;
+        for (long m = call.number + 1; m <= steps; ++m) {
+            FreshCard();
+            ASSERT_EQ(Import({failAt, "ZQ_FAULT_KILL_AT=" + std::to_string(m)}).status, -SIGKILL);
+            ExpectRecovered("killed at step " + std::to_string(m) + " while putting the song back");
+            ++rollbackPoints;
+        }
+    }
+    EXPECT_GT(asBeforeCount, 0);
+    EXPECT_GT(rollbackPoints, 0);
+    std::printf(
+        "%s: %d crash points while a failed import was put back, %d recovered as before, %d with the "
+        "whole take\n",
+        GetParam().name, rollbackPoints, asBeforeCount, completeCount);
+}
+
 // An export whose output cannot be flushed fails and leaves no file, at whichever of
 // its flushes the failure comes.
 TEST_P(CrashTest, AFailedFlushFailsTheExportAndLeavesNoFile) {
