@@ -10,13 +10,13 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
-#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ChildProcess.h"
+#include "FaultRun.h"
 #include "TestCards.h"
 #include "cardfs/CardBuilder.h"
 #include "cardfs/TakeDataFile.h"
@@ -24,40 +24,15 @@
 #include "support/Files.h"
 #include "support/TempDir.h"
 
-#if !defined(ZQ_FAULT_LIBRARY) || !defined(ZQ_SANITIZER_RUNTIME)
-#error "ZQ_FAULT_LIBRARY must name the fault library, ZQ_SANITIZER_RUNTIME the sanitizer runtime or nothing"
-#endif
-
 namespace fs = std::filesystem;
 namespace CB = ZQLib::ZQ::CardBuilder;
+using faulttest::CCall;
+using faulttest::IsFlush;
+using faulttest::NameOf;
+using faulttest::ReadTrace;
 using ::testing::HasSubstr;
 
 namespace {
-
-// One counted call of the fault library's trace.
-struct CCall {
-    long number = 0;
-    std::string call;  // write, pwrite, fsync, fdatasync, ftruncate, rename, unlink, fails
-    std::string path;
-};
-
-std::vector<CCall> ReadTrace(const fs::path& path) {
-    std::vector<CCall> calls;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        CCall call;
-        fields >> call.number >> call.call;
-        std::getline(fields >> std::ws, call.path);
-        calls.push_back(call);
-    }
-    return calls;
-}
-
-bool IsFlush(const CCall& call) { return call.call == "fsync" || call.call == "fdatasync"; }
-
-std::string NameOf(const std::string& path) { return fs::path(path).filename().string(); }
 
 // A card to import into, and where the import goes.
 struct CScenario {
@@ -132,14 +107,7 @@ protected:
     }
 
     std::vector<std::string> Environment(std::vector<std::string> faults) const {
-        std::string preload = ZQ_FAULT_LIBRARY;
-        if (!std::string(ZQ_SANITIZER_RUNTIME).empty()) {
-            preload = std::string(ZQ_SANITIZER_RUNTIME) + ":" + preload;
-        }
-        faults.push_back("LD_PRELOAD=" + preload);
-        faults.push_back("ZQ_FAULT_ROOT=" + dir.path().string());
-        faults.push_back("XDG_STATE_HOME=" + state.string());
-        return faults;
+        return faulttest::FaultEnvironment(std::move(faults), dir.path(), state);
     }
 
     clitest::CRunResult Import(const std::vector<std::string>& faults) const {
