@@ -394,6 +394,50 @@ TEST_P(CrashTest, AFailedFlushFailsTheExportAndLeavesNoFile) {
     }
 }
 
+// A write that fails part-way through an import says which file and why: the card
+// full while the audio is written is "No free space", a failure of the event table or
+// of the song-information byte is a failed song write with the system's reason. Each
+// leaves the song as it was, and no journal.
+TEST_P(CrashTest, AFailedWriteFailsTheImportAndSaysWhy) {
+    struct Case {
+        const char* file;
+        bool last;  // the file's last write of the import, else its first
+        const char* error;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"TAKE_DAT.ZQ0", true, "ENOSPC", 13, "zqcard: No free space on save-destination card.: "},
+        {"TAKE_EVT.ZQ0", false, "EIO", 7, "zqcard: Failed to write song.: "},
+        {"SONGINF2.ZQ0", false, "EIO", 7, "zqcard: Failed to write song.: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        long write = 0;
+        long chosen = 0;
+        std::string path;
+        for (const CCall& call : trace) {
+            if (!faulttest::IsWrite(call)) {
+                continue;
+            }
+            ++write;
+            if (NameOf(call.path) == c.file && (chosen == 0 || c.last)) {
+                chosen = write;
+                path = call.path;
+            }
+        }
+        ASSERT_NE(chosen, 0) << "no write of " << c.file;
+        FreshCard();
+        const clitest::CRunResult result = Import(
+            {"ZQ_FAULT_FAIL_WRITE_AT=" + std::to_string(chosen), "ZQ_FAULT_WRITE_ERROR=" + std::string(c.error)});
+        EXPECT_EQ(result.status, c.status) << result.err;
+        const std::string reason = std::string(c.error) == "ENOSPC" ? "No space left on device" : "Input/output error";
+        EXPECT_THAT(result.err, HasSubstr(std::string(c.message) + path + ": " + reason + "\n"));
+        EXPECT_EQ(zqtest::SnapshotTree(card), before);
+        EXPECT_EQ(JournalFiles(), 0u);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Imports, CrashTest, ::testing::ValuesIn(kScenarios),
                          [](const ::testing::TestParamInfo<CScenario>& info) { return info.param.name; });
 

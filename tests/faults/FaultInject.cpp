@@ -7,6 +7,8 @@
 //                                call, before the call is made: a crash or a power loss
 //                                at exactly that point
 //   ZQ_FAULT_FAIL_FLUSH_AT=N     the Nth counted fsync or fdatasync fails with EIO
+//   ZQ_FAULT_FAIL_WRITE_AT=N     the Nth counted write or pwrite fails, writing nothing,
+//                                with EIO, or with ENOSPC when ZQ_FAULT_WRITE_ERROR=ENOSPC
 //   ZQ_FAULT_TRACE=/file         every counted call is appended to this file as a line
 //                                "<number> <call> <path>"
 //
@@ -33,12 +35,15 @@ struct CSettings {
     size_t rootLength = 0;
     long killAt = 0;
     long failFlushAt = 0;
+    long failWriteAt = 0;
+    int writeError = EIO;
     char trace[PATH_MAX] = {};
 };
 
 CSettings settings;
 long calls = 0;
 long flushes = 0;
+long writes = 0;
 
 template <typename F>
 F Next(const char* name) {
@@ -59,6 +64,10 @@ const CSettings& Settings() {
         }
         settings.killAt = NumberFrom("ZQ_FAULT_KILL_AT");
         settings.failFlushAt = NumberFrom("ZQ_FAULT_FAIL_FLUSH_AT");
+        settings.failWriteAt = NumberFrom("ZQ_FAULT_FAIL_WRITE_AT");
+        if (const char* error = ::getenv("ZQ_FAULT_WRITE_ERROR"); error != nullptr && ::strcmp(error, "ENOSPC") == 0) {
+            settings.writeError = ENOSPC;
+        }
         if (const char* trace = ::getenv("ZQ_FAULT_TRACE"); trace != nullptr) {
             ::snprintf(settings.trace, sizeof(settings.trace), "%s", trace);
         }
@@ -154,6 +163,18 @@ bool CountFlush(const char* call, const char* path) {
     return false;
 }
 
+// Counts a write; true when this one is to fail (errno is then set).
+bool CountWrite(const char* call, const char* path) {
+    Count(call, path);
+    const long number = ++writes;
+    if (Settings().failWriteAt == number) {
+        Trace(calls, "fails", path);
+        errno = Settings().writeError;
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 extern "C" {
@@ -161,8 +182,8 @@ extern "C" {
 ssize_t write(int fd, const void* data, size_t size) {
     static auto real = Next<ssize_t (*)(int, const void*, size_t)>("write");
     char path[PATH_MAX];
-    if (fd > 2 && FileBelow(fd, path)) {
-        Count("write", path);
+    if (fd > 2 && FileBelow(fd, path) && CountWrite("write", path)) {
+        return -1;
     }
     return real(fd, data, size);
 }
@@ -170,8 +191,8 @@ ssize_t write(int fd, const void* data, size_t size) {
 ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
     static auto real = Next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
     char path[PATH_MAX];
-    if (FileBelow(fd, path)) {
-        Count("pwrite", path);
+    if (FileBelow(fd, path) && CountWrite("pwrite", path)) {
+        return -1;
     }
     return real(fd, data, size, offset);
 }
@@ -179,8 +200,8 @@ ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
 ssize_t pwrite64(int fd, const void* data, size_t size, off64_t offset) {
     static auto real = Next<ssize_t (*)(int, const void*, size_t, off64_t)>("pwrite64");
     char path[PATH_MAX];
-    if (FileBelow(fd, path)) {
-        Count("pwrite", path);
+    if (FileBelow(fd, path) && CountWrite("pwrite", path)) {
+        return -1;
     }
     return real(fd, data, size, offset);
 }

@@ -27,6 +27,8 @@ std::vector<CCall> ReadTrace(const fs::path& path) {
 
 bool IsFlush(const CCall& call) { return call.call == "fsync" || call.call == "fdatasync"; }
 
+bool IsWrite(const CCall& call) { return call.call == "write" || call.call == "pwrite"; }
+
 std::string NameOf(const std::string& path) { return fs::path(path).filename().string(); }
 
 std::vector<std::string> FaultEnvironment(std::vector<std::string> faults, const fs::path& root,

@@ -18,6 +18,7 @@ struct CCall {
 std::vector<CCall> ReadTrace(const std::filesystem::path& path);
 
 bool IsFlush(const CCall& call);
+bool IsWrite(const CCall& call);
 std::string NameOf(const std::string& path);
 
 // The environment of a zqcard run with `faults` ("ZQ_FAULT_...=value"): the fault
