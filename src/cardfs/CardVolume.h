@@ -55,22 +55,24 @@ public:
     //
     // Export of one cell, or of two cells as a stereo pair (A left, B right), of the
     // current song into `waveFile` (its name and type set by the caller). The range runs
-    // from the song's start to the end of the last played event of the cells. A failed
-    // export leaves no file; a cancelled one keeps a valid file of the frames written.
+    // from the song's start to the end of the last played event of the cells. It reads
+    // under the song's shared lock and writes beside the file's name, renaming into place
+    // once complete: a failed export leaves what was at the name, and nothing beside it;
+    // a cancelled one puts a valid file of the frames written in place.
     void PrepareExport(uint8_t cellA, uint8_t cellB, bool stereo);
     bool Export(uint8_t cellA, uint8_t cellB, bool stereo);
     // Bytes of the wave file the export of the current range would write.
     uint64_t GetExportSize(EWaveFileType type, uint32_t channels) const;
 
     // Import of the wave file into `selectedCells` as one new take from the song's start.
-    // A failed or cancelled import leaves the card and the song as they were. It holds
-    // the song's lock alone from reading the table to its last write, and keeps a
-    // rollback journal off the card, so that a crash at any moment leaves the song
-    // either as it was or with the whole take once it is opened again.
+    // A failed or cancelled import leaves the card and the song as they were.
     bool LoadImportFile(const std::string& fileName);
     void PrepareImport();
     // Bytes the import adds to the take data file for the wave file's channels.
     uint64_t GetImportSize() const;
+    // Holds the song's lock alone from reading the table to its last write, and keeps a
+    // rollback journal off the card, so that a crash at any moment leaves the song
+    // either as it was or with the whole take once it is opened again.
     bool Import();
 
     std::string drive;          // the card's root folder
