@@ -61,6 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     CSong& song = *volume.song;
+    // The clusters a new take must keep clear of: walks every list in use.
+    if (song.ClustersInUse() > (uint64_t{1} << 16)) {
+        std::abort();  // a table naming clusters past the last one does not load
+    }
     CTakeDataFile takeData;
     if (!takeData.OpenForReading(song))
         std::abort();

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "cardfs/CardPath.h"
+#include "cardfs/SongJournal.h"
 #include "wavefile/BinaryFileStream.h"
 
 namespace ZQLib::ZQ {
@@ -116,6 +117,7 @@ bool CCardVolume::LoadCard() {
 }
 
 bool CCardVolume::LoadSong(uint16_t number) {
+    lastNote.Clear();
     CResultDetail detail;
     const EResultCode check = Validate(&detail);
     if (check != Ok && check != CardWriteError) {
@@ -133,6 +135,10 @@ bool CCardVolume::LoadSong(uint16_t number) {
         return Fail(SongReadError, entry->second.readError);
     }
     auto loaded = std::make_unique<CSong>(drive, dataDirectory, entry->second);
+    CSongLock lock;
+    if (!LockSong(lock, *loaded, CSongLock::EMode::Shared, SongReadError)) {
+        return false;
+    }
     if (!loaded->LoadEvents(&detail)) {
         return Fail(SongReadError, std::move(detail));
     }
@@ -141,6 +147,43 @@ bool CCardVolume::LoadSong(uint16_t number) {
 }
 
 std::string CCardVolume::LastMessage() const { return GetResultMessage(lastResult, song ? SampleRate(song->info) : 0); }
+
+bool CCardVolume::LockSong(CSongLock& lock, const CSong& target, CSongLock::EMode mode, EResultCode failure) {
+    const std::string folder = target.FolderPath();
+    auto acquire = [&](CSongLock::EMode wanted) {
+        const CSongLock::EOutcome outcome = lock.Acquire(folder, wanted, lockWait);
+        switch (outcome) {
+        case CSongLock::EOutcome::Locked:
+            return true;
+        case CSongLock::EOutcome::Failed:
+            // A file system without locks can still be read; it is not written.
+            if (wanted == CSongLock::EMode::Shared) {
+                return true;
+            }
+            return Fail(failure, CResultDetail::FromErrno(folder, lock.LastError()));
+        default:
+            return Fail(failure, CResultDetail::Of(folder, CSongLock::BusyReason(outcome)));
+        }
+    };
+    if (!acquire(mode)) {
+        return false;
+    }
+    // While this program holds the lock no import runs: a journal found now is one
+    // that a crash left behind.
+    if (!HasJournal(folder)) {
+        return true;
+    }
+    if (mode == CSongLock::EMode::Shared && !acquire(CSongLock::EMode::Exclusive)) {
+        return false;
+    }
+    CResultDetail problem;
+    if (RecoverSong(folder, lastNote, problem) == ERecovery::Failed) {
+        problem.reason += problem.reason.empty() ? "" : "; ";
+        problem.reason += "an interrupted import into the song could not be undone";
+        return Fail(failure, problem);
+    }
+    return mode == CSongLock::EMode::Exclusive || acquire(CSongLock::EMode::Shared);
+}
 
 bool CCardVolume::GetFreeSpace(const std::string& path, uint64_t& freeBytes) {
     struct statvfs info;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 #include "cardfs/ResultCode.h"
 #include "cardfs/Song.h"
 #include "cardfs/SongList.h"
+#include "cardfs/SongLock.h"
 #include "wavefile/BlockRange.h"
 #include "wavefile/WaveFileInfo.h"
 
@@ -34,7 +36,9 @@ public:
     // Reads the song list afresh; a read-only card is accepted. Songs past the 100th are
     // left out and counted in songsNotListed.
     bool LoadCard();
-    // Loads the song with that number and its take event table as the current song.
+    // Loads the song with that number and its take event table as the current song,
+    // under the song's shared lock. An import into the song that a crash interrupted is
+    // first finished: undone, or kept when it had completed (see lastNote).
     bool LoadSong(uint16_t number);
 
     // The recorder's data directory on this card.
@@ -51,8 +55,10 @@ public:
     //
     // Export of one cell, or of two cells as a stereo pair (A left, B right), of the
     // current song into `waveFile` (its name and type set by the caller). The range runs
-    // from the song's start to the end of the last played event of the cells. A failed
-    // export leaves no file; a cancelled one keeps a valid file of the frames written.
+    // from the song's start to the end of the last played event of the cells. It reads
+    // under the song's shared lock and writes beside the file's name, renaming into place
+    // once complete: a failed export leaves what was at the name, and nothing beside it;
+    // a cancelled one puts a valid file of the frames written in place.
     void PrepareExport(uint8_t cellA, uint8_t cellB, bool stereo);
     bool Export(uint8_t cellA, uint8_t cellB, bool stereo);
     // Bytes of the wave file the export of the current range would write.
@@ -64,6 +70,9 @@ public:
     void PrepareImport();
     // Bytes the import adds to the take data file for the wave file's channels.
     uint64_t GetImportSize() const;
+    // Holds the song's lock alone from reading the table to its last write, and keeps a
+    // rollback journal off the card, so that a crash at any moment leaves the song
+    // either as it was or with the whole take once it is opened again.
     bool Import();
 
     std::string drive;          // the card's root folder
@@ -78,9 +87,20 @@ public:
     // What the last failure concerned (path, system reason, cell); empty after a success
     // and for failures that need no more than their message.
     CResultDetail lastDetail;
+    // A remark on the last load, export or import that the user should hear even though
+    // it succeeded: an import that a crash interrupted was found and undone or kept.
+    CResultDetail lastNote;
     IProgressUI* progress = nullptr;  // not owned; attached for one conversion
+    // How long a load, export or import waits for a song that another program is
+    // changing (or, for an import, reading) before it gives up.
+    std::chrono::milliseconds lockWait = kSongLockWait;
 
 private:
+    // Takes the lock of `target` (Shared to read it, Exclusive to change it) and
+    // finishes an import that a crash interrupted. False, with `failure` as the result
+    // and the reason as its detail, when the song is busy or cannot be put right.
+    bool LockSong(CSongLock& lock, const CSong& target, CSongLock::EMode mode, EResultCode failure);
+
     bool Fail(EResultCode code, CResultDetail detail = {}) {
         lastResult = code;
         lastDetail = std::move(detail);

@@ -1,9 +1,12 @@
 #include "cardfs/Song.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
 #include <utility>
 
 #include "cardfs/CardPath.h"
+#include "cardfs/TakeDataFile.h"
 #include "wavefile/BinaryFileStream.h"
 
 namespace ZQLib::ZQ {
@@ -14,10 +17,6 @@ void ReadList(CBinaryFileStream& stream, CEventList& list) {
     stream.ReadValue(list.head).ReadValue(list.tail).ReadValue(list.count).ReadValue(list.reserved);
 }
 
-void WriteList(CBinaryFileStream& stream, const CEventList& list) {
-    stream.WriteValue(list.head).WriteValue(list.tail).WriteValue(list.count).WriteValue(list.reserved);
-}
-
 void ReadSlot(CBinaryFileStream& stream, CTakeEvent& e) {
     stream.ReadValue(e.track).ReadValue(e.vtrack).ReadValue(e.flags).ReadValue(e.dataType);
     stream.ReadValue(e.take).ReadValue(e.prev).ReadValue(e.next).ReadValue(e.reserved1);
@@ -25,12 +24,44 @@ void ReadSlot(CBinaryFileStream& stream, CTakeEvent& e) {
     stream.ReadValue(e.reserved2);
 }
 
-void WriteSlot(CBinaryFileStream& stream, const CTakeEvent& e) {
-    stream.WriteValue(e.track).WriteValue(e.vtrack).WriteValue(e.flags).WriteValue(e.dataType);
-    stream.WriteValue(e.take).WriteValue(e.prev).WriteValue(e.next).WriteValue(e.reserved1);
-    stream.WriteValue(e.firstCluster).WriteValue(e.takeOffset).WriteValue(e.start).WriteValue(e.length);
-    stream.WriteValue(e.reserved2);
-}
+// Little-endian, as the table lies on the card.
+class CTableWriter {
+public:
+    void U8(uint8_t value) { bytes.push_back(value); }
+    void U16(uint16_t value) {
+        bytes.push_back(static_cast<uint8_t>(value));
+        bytes.push_back(static_cast<uint8_t>(value >> 8));
+    }
+    void U32(uint32_t value) {
+        U16(static_cast<uint16_t>(value));
+        U16(static_cast<uint16_t>(value >> 16));
+    }
+    void List(const CEventList& list) {
+        U16(list.head);
+        U16(list.tail);
+        U16(list.count);
+        U16(list.reserved);
+    }
+    void Slot(const CTakeEvent& e) {
+        U8(e.track);
+        U8(e.vtrack);
+        U8(e.flags);
+        U8(e.dataType);
+        U16(e.take);
+        U16(e.prev);
+        U16(e.next);
+        U16(e.reserved1);
+        U32(e.firstCluster);
+        U32(e.takeOffset);
+        U32(e.start);
+        U32(e.length);
+        U32(e.reserved2);
+    }
+    std::vector<uint8_t> bytes;
+};
+
+// Cluster numbers are 16-bit: no event's audio lies past cluster 65535.
+constexpr uint64_t kClusterNumberEnd = uint64_t{1} << 16;
 
 const CEventList kEmptyList;
 
@@ -47,20 +78,24 @@ std::string CSong::FolderPath() const {
     return ResolveCardPath(ResolveCardPath(drive, dataDirectory), {SongFolderName(info.number)});
 }
 
-bool CSong::LoadEvents(CResultDetail* failure) {
+std::string CSong::EventFilePath() const { return ResolveCardPath(FolderPath(), {TakeEventFile::kName}); }
+
+bool CSong::LoadEvents(CResultDetail* problem) {
+    const std::string path = EventFilePath();
     CBinaryFileStream stream(LittleEndian);
-    stream.Open(ResolveCardPath(FolderPath(), {TakeEventFile::kName}), CBinaryFileStream::ModeRead);
-    const auto refuse = [&](const char* problem) {
-        if (failure != nullptr) {
-            const bool streamFailed = stream.LastError() != 0 || stream.eof();
-            *failure = CResultDetail::Of(stream.GetFileName(), stream.LastError() != 0 ? stream.LastErrorText()
-                                                               : streamFailed          ? std::string("too short")
-                                                                                       : std::string(problem));
+    auto refuse = [&](const std::string& reason) {
+        if (problem != nullptr) {
+            *problem = CResultDetail::Of(path, reason);
         }
         return false;
     };
+    // A read that failed says the system's reason; one that ran out of file, `shortage`.
+    auto refuseRead = [&](const std::string& shortage) {
+        return refuse(stream.LastError() != 0 ? stream.LastErrorText() : shortage);
+    };
+    stream.Open(path, CBinaryFileStream::ModeRead);
     if (!stream.IsOpen()) {
-        return refuse("cannot be opened");
+        return refuseRead("cannot be opened");
     }
     uint8_t tableTracks = 0;
     uint8_t tableVtracks = 0;
@@ -69,9 +104,14 @@ bool CSong::LoadEvents(CResultDetail* failure) {
     stream.seekg(TakeEventFile::kTrackCountOffset);
     stream.ReadValue(tableTracks).ReadValue(tableVtracks).ReadValue(tableSlots).ReadValue(tableClusterSize);
     const int cellCount = int{tableTracks} * int{tableVtracks};
-    if (!stream.good() || cellCount > kMaxCells || tableClusterSize < TakeEventFile::kMinClusterSize ||
-        tableClusterSize > TakeEventFile::kMaxClusterSize) {
-        return refuse(cellCount > kMaxCells ? "more than 64 cells" : "cluster size out of range");
+    if (!stream.good()) {
+        return refuseRead("shorter than its header");
+    }
+    if (cellCount > kMaxCells) {
+        return refuse("a table of " + std::to_string(cellCount) + " cells (at most 64)");
+    }
+    if (tableClusterSize < TakeEventFile::kMinClusterSize || tableClusterSize > TakeEventFile::kMaxClusterSize) {
+        return refuse("a cluster size of " + std::to_string(tableClusterSize) + " bytes");
     }
 
     CSong loaded = *this;
@@ -92,8 +132,14 @@ bool CSong::LoadEvents(CResultDetail* failure) {
     for (CTakeEvent& slot : loaded.slots) {
         ReadSlot(stream, slot);
     }
-    if (!stream.good() || !loaded.HasSoundChains()) {
-        return refuse("broken event lists");
+    if (!stream.good()) {
+        return refuseRead("shorter than its lists and " + std::to_string(tableSlots) + " event slots");
+    }
+    if (!loaded.HasSoundChains()) {
+        return refuse("its event lists are broken");
+    }
+    if (const std::string bounds = loaded.EventBoundsProblem(); !bounds.empty()) {
+        return refuse(bounds);
     }
     loaded.occupied.fill(0);
     for (int cell = 0; cell < cellCount; ++cell) {
@@ -102,6 +148,60 @@ bool CSong::LoadEvents(CResultDetail* failure) {
     loaded.takeCount = 0;
     *this = std::move(loaded);
     return true;
+}
+
+template <typename Visit>
+void CSong::ForEachEventInUse(Visit visit) const {
+    std::vector<uint8_t> seen(slots.size(), 0);
+    auto walk = [&](const CEventList& list) {
+        uint16_t slot = list.head;
+        for (uint32_t i = 0; i < list.count && IsValidSlot(slot) && seen[slot] == 0; ++i) {
+            seen[slot] = 1;
+            visit(slot);
+            slot = slots[slot].next;
+        }
+    };
+    walk(history);
+    walk(list2);
+    walk(list3);
+    for (const CEventList& cell : cells) {
+        walk(cell);
+    }
+}
+
+uint64_t CSong::ClusterEnd(const CTakeEvent& event) const {
+    if ((event.flags & CTakeEvent::kRangeMarker) != 0 || !event.IsPlayed()) {
+        return 0;
+    }
+    // The reader takes every event's blocks at the song's width; of a song whose width
+    // is not known, the widest blocks are assumed, so no cluster in use is missed.
+    const uint8_t known = BitsPerSample(info);
+    const uint32_t width = known != 0 ? known : 8;
+    return uint64_t{event.firstCluster} + TakeData::ClustersForBlocks(uint64_t{event.takeOffset} + event.length, width);
+}
+
+uint64_t CSong::ClustersInUse() const {
+    uint64_t end = 0;
+    ForEachEventInUse([&](uint16_t slot) { end = std::max(end, ClusterEnd(slots[slot])); });
+    return end;
+}
+
+std::string CSong::EventBoundsProblem() const {
+    std::string problem;
+    ForEachEventInUse([&](uint16_t slot) {
+        const CTakeEvent& event = slots[slot];
+        if (!problem.empty()) {
+            return;
+        }
+        const std::string which = "event slot " + std::to_string(slot) + " (track " + std::to_string(event.track + 1) +
+                                  ", V-track " + std::to_string(event.vtrack + 1) + ")";
+        if (uint64_t{event.start} + event.length > UINT32_MAX) {
+            problem = which + " ends past block 2^32";
+        } else if (ClusterEnd(event) > kClusterNumberEnd) {
+            problem = which + " names clusters past cluster 65535";
+        }
+    });
+    return problem;
 }
 
 bool CSong::HasSoundChains() const {
@@ -131,23 +231,31 @@ bool CSong::HasSoundChains() const {
     return std::all_of(cells.begin(), cells.end(), sound);
 }
 
+std::vector<uint8_t> CSong::EventTableBytes() const {
+    CTableWriter out;
+    out.bytes.reserve(static_cast<size_t>(TakeEventFile::kListBytes) * (4 + cells.size()) +
+                      static_cast<size_t>(TakeEventFile::kSlotBytes) * slots.size());
+    out.List(history);
+    out.List(freeSlots);
+    out.List(list2);
+    out.List(list3);
+    for (const CEventList& cell : cells) {
+        out.List(cell);
+    }
+    for (const CTakeEvent& slot : slots) {
+        out.Slot(slot);
+    }
+    return std::move(out.bytes);
+}
+
 bool CSong::SaveEvents() const {
     CBinaryFileStream stream(LittleEndian);
-    stream.Open(ResolveCardPath(FolderPath(), {TakeEventFile::kName}), CBinaryFileStream::ModeUpdate);
+    stream.Open(EventFilePath(), CBinaryFileStream::ModeUpdate);
     if (!stream.IsOpen()) {
         return false;
     }
-    stream.seekp(TakeEventFile::kListsOffset);
-    WriteList(stream, history);
-    WriteList(stream, freeSlots);
-    WriteList(stream, list2);
-    WriteList(stream, list3);
-    for (const CEventList& cell : cells) {
-        WriteList(stream, cell);
-    }
-    for (const CTakeEvent& slot : slots) {
-        WriteSlot(stream, slot);
-    }
+    const std::vector<uint8_t> bytes = EventTableBytes();
+    stream.seekp(TakeEventFile::kListsOffset).WriteRaw(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     const bool written = stream.good();
     return stream.Close() && written;
 }

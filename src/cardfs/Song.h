@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ResultDetail.h"
 #include "cardfs/SongList.h"
 #include "wavefile/BlockRange.h"
 
@@ -70,12 +71,23 @@ public:
 
     // Reads "TAKE_EVT.ZQ0". A table whose lists are not sound chains (slot numbers out
     // of range, cycles, broken back links, counts that disagree with the chain, a slot
-    // in two lists), whose cells exceed 64, or whose cluster size cannot hold one
-    // cluster's payload is refused: every later walk relies on sound chains. `failure`,
-    // when given, names the file and what was wrong with it.
-    bool LoadEvents(CResultDetail* failure = nullptr);
-    // Writes the lists and slots back; the 64-byte header is left as it is.
+    // in two lists), whose cells exceed 64, whose cluster size cannot hold one
+    // cluster's payload, or with an event in use that ends past 2^32 blocks or names
+    // clusters past the last cluster number is refused: every later walk and every
+    // position relies on it. `problem`, when given, says what was wrong.
+    bool LoadEvents(CResultDetail* problem = nullptr);
+    // Writes the lists and slots back, flushed; the 64-byte header is left as it is.
     bool SaveEvents() const;
+    // The bytes SaveEvents writes at TakeEventFile::kListsOffset.
+    std::vector<uint8_t> EventTableBytes() const;
+    std::string EventFilePath() const;
+
+    // One past the last cluster of the take data file that an event in use (in any
+    // list but the free one) names: a new take starts there or later.
+    uint64_t ClustersInUse() const;
+    // One past the last cluster the event's audio lies in; 0 for a range marker or an
+    // event that is not played, which name no audio.
+    uint64_t ClusterEnd(const CTakeEvent& event) const;
 
     uint16_t AllocateSlot();
     void ReleaseSlot(uint16_t slot);
@@ -117,6 +129,12 @@ private:
     void StartList(CEventList& list, uint16_t slot);
     void Append(CEventList& list, uint16_t slot);
     bool HasSoundChains() const;
+    // Calls `visit` with each slot in use: the history, lists 2 and 3 as far as they
+    // are sound, and the cells.
+    template <typename Visit>
+    void ForEachEventInUse(Visit visit) const;
+    // Why an event in use cannot be, or an empty text.
+    std::string EventBoundsProblem() const;
 };
 
 }  // namespace ZQLib::ZQ

@@ -255,6 +255,16 @@ bool WriteSongInformationByte(const CSong& song, uint8_t value) {
 
 bool ClearSongInformationByte(const CSong& song) { return WriteSongInformationByte(song, 0); }
 
+bool LocateSongInformationByte(const CSong& song, std::string& path, uint64_t& offset) {
+    const char* fileName = SongInformationFileNameForWriting(song.info.model);
+    if (*fileName == '\0') {
+        return false;
+    }
+    path = ResolveCardPath(song.FolderPath(), {fileName});
+    offset = static_cast<uint64_t>(LayoutOf(song.info.model).clearedByte);
+    return true;
+}
+
 bool ProbeSongInformationByte(const CSong& song, uint8_t& value, CResultDetail* failure) {
     CBinaryFileStream stream(BigEndian);
     if (!OpenSongInformationForUpdate(song, stream)) {

@@ -83,6 +83,9 @@ bool ClearSongInformationByte(const CSong& song);
 bool ProbeSongInformationByte(const CSong& song, uint8_t& value, CResultDetail* failure = nullptr);
 // Writes that byte (an import that fails later puts the old value back).
 bool WriteSongInformationByte(const CSong& song, uint8_t value);
+// Where that byte lies: the file an import writes and the byte's offset in it. False
+// for a song of unknown model, which has no such file.
+bool LocateSongInformationByte(const CSong& song, std::string& path, uint64_t& offset);
 
 // Name of the song-information file written for a model ("SONGINFO.ZQ0" for the
 // four-track model, "SONGINF2.ZQ0" for the others); empty for an unknown model.

@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+
 #include "cardfs/CardPath.h"
 #include "cardfs/Song.h"
 
@@ -15,13 +18,14 @@ bool CTakeDataFile::OpenAtEnd(int32_t mode) {
     stream = std::make_unique<CBinaryFileStream>(BigEndian);
     stream->Open(path, mode);
     if (!stream->IsOpen()) {
-        openError = stream->LastError();
+        error_ = stream->LastError();
         stream.reset();
         return false;
     }
     stream->seekg(0, std::ios_base::end);
     const std::streamoff length = stream->tellg();
     if (length < 0) {
+        error_ = stream->LastError();
         stream.reset();
         return false;
     }
@@ -42,7 +46,8 @@ bool CTakeDataFile::OpenForReading(const CSong& song) {
 
 bool CTakeDataFile::OpenForWriting(const CSong& song) {
     Close();
-    path = ResolveCardPath(song.FolderPath(), {TakeData::kName});
+    const std::string folder = song.FolderPath();
+    path = ResolveCardPath(folder, {TakeData::kName});
     bool created = false;
     if (!OpenAtEnd(CBinaryFileStream::ModeUpdate)) {
         struct stat info;
@@ -57,8 +62,29 @@ bool CTakeDataFile::OpenForWriting(const CSong& song) {
     committed = false;
     openedForWriting_ = true;
     createdAtOpen_ = created;
+    error_ = 0;
+    if (created) {
+        // A file the import is to fill must still be there after a crash.
+        if (!Sync() || (error_ = SyncFolder(folder)) != 0) {
+            Close();  // removes it again
+            return false;
+        }
+    }
     return true;
 }
+
+bool CTakeDataFile::Sync() {
+    if (!stream) {
+        return false;
+    }
+    if (!stream->Sync()) {
+        error_ = stream->LastError();
+        return false;
+    }
+    return true;
+}
+
+int CTakeDataFile::LastError() const { return error_ != 0 ? error_ : stream ? stream->LastError() : 0; }
 
 bool CTakeDataFile::ReserveTake(uint32_t blocks, uint32_t bitsPerSample, uint32_t clusterSize, uint16_t& firstCluster) {
     if (!stream || clusterSize == 0 || bitsPerSample == 0) {
@@ -70,13 +96,15 @@ bool CTakeDataFile::ReserveTake(uint32_t blocks, uint32_t bitsPerSample, uint32_
     if (length < 0) {
         return false;
     }
-    const uint64_t first = TakeData::FirstFreeCluster(static_cast<uint64_t>(length), clusterSize);
+    const uint64_t first =
+        std::max(TakeData::FirstFreeCluster(static_cast<uint64_t>(length), clusterSize), clustersInUse);
     const uint64_t count = TakeData::ClustersForBlocks(blocks, bitsPerSample);
     if (first + count > TakeData::kMaxClusters) {
         return false;
     }
     stream->seekp(remembered);
     if (!stream->ExtendTo((first + count) * clusterSize)) {
+        error_ = stream->LastError();
         return false;
     }
     firstCluster = static_cast<uint16_t>(first);

@@ -46,7 +46,8 @@ constexpr uint64_t FirstFreeCluster(uint64_t length, uint32_t clusterSize) {
 
 // A song's take data file, opened for one export (reading) or one import (writing).
 // An import that is not committed is cut back to the length the file had when opened,
-// and a file the import created is removed again.
+// and a file the import created is removed again. A file it creates has its folder
+// flushed as well, so the file is there after a crash.
 class CTakeDataFile {
 public:
     CTakeDataFile() = default;
@@ -58,12 +59,17 @@ public:
     bool OpenForWriting(const CSong& song);
 
     // Appends a run of whole clusters for `blocks` blocks of `bitsPerSample`-bit data
-    // and returns its first cluster. False when the run would pass kMaxClusters or the
+    // and returns its first cluster: the first whole cluster past the file's end, and
+    // not below `clustersInUse`. False when the run would pass kMaxClusters or the
     // file cannot be extended.
     bool ReserveTake(uint32_t blocks, uint32_t bitsPerSample, uint32_t clusterSize, uint16_t& firstCluster);
 
+    // Writes out what is buffered and pushes it to the device.
+    bool Sync();
     void Commit() { committed = true; }
     void Close();
+    // The system's error number of the last failure to open, extend or flush the file.
+    int LastError() const;
 
     CBinaryFileStream* Stream() { return stream.get(); }
 
@@ -71,13 +77,15 @@ public:
     uint64_t lengthAtOpen = 0;
     bool committed = false;
     std::string path;
-    int openError = 0;  // why the last open failed (CBinaryFileStream::LastError)
+    // One past the last cluster that the song's events name (CSong::ClustersInUse).
+    uint64_t clustersInUse = 0;
 
 private:
     bool OpenAtEnd(int32_t mode);
 
     bool openedForWriting_ = false;
     bool createdAtOpen_ = false;
+    int error_ = 0;
 };
 
 }  // namespace ZQLib::ZQ

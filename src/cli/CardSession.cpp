@@ -33,6 +33,7 @@ int CCardSession::OpenSong(const std::string& root, const std::string& songText)
     if (!volume.LoadSong(static_cast<uint16_t>(*number))) {
         return ReportFailure(volume);
     }
+    ReportNote(volume.lastNote);
     return ExitSuccess;
 }
 

@@ -25,6 +25,12 @@ int ReportFailure(const ZQLib::ZQ::CCardVolume& volume) {
     return Report(volume.lastResult, volume.LastMessage(), volume.lastDetail);
 }
 
+void ReportNote(const ZQLib::CResultDetail& note) {
+    if (!note.Empty()) {
+        PrintMessage("note: " + note.Text());
+    }
+}
+
 int ReportUsageError(const std::string& text, const std::string& command) {
     PrintMessage(text);
     const std::string help = command.empty() ? std::string(kProgramName) : std::string(kProgramName) + " " + command;

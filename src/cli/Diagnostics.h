@@ -29,6 +29,10 @@ int ReportResult(ZQLib::ZQ::EResultCode code, const ZQLib::CResultDetail& detail
 // sampling frequency names the song's own rate.
 int ReportFailure(const ZQLib::ZQ::CCardVolume& volume);
 
+// Prints a remark of an operation that succeeded, when there is one ("zqcard: note:
+// /card/Kyntel/Zq0/SONG0001.ZQ0: an interrupted import into this song was undone; ...").
+void ReportNote(const ZQLib::CResultDetail& note);
+
 // Prints `text` and a pointer to the help of `command` (of the program when empty);
 // returns ExitUsage.
 int ReportUsageError(const std::string& text, const std::string& command = {});

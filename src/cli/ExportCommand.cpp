@@ -146,6 +146,7 @@ int RunExport(const ExportOptions& options) {
         const bool exported = volume.Export(a, b, stereo);
         volume.progress = nullptr;
         progress.Finish();
+        ReportNote(volume.lastNote);
         if (!exported) {
             // The other cells are still worth having; the first failure decides the status.
             const int status = ReportFailure(volume);

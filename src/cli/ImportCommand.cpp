@@ -46,6 +46,7 @@ int RunImport(const ImportOptions& options) {
     const bool imported = volume.Import();
     volume.progress = nullptr;
     progress.Finish();
+    ReportNote(volume.lastNote);
     if (!imported) {
         return ReportFailure(volume);
     }

@@ -11,6 +11,7 @@
 
 #include "cardfs/CardFiles.h"
 #include "cardfs/CardVolume.h"
+#include "cardfs/SongLock.h"
 #include "cardfs/TakeDataFile.h"
 #include "convert/ChannelBlock.h"
 #include "convert/ProgressUI.h"
@@ -102,6 +103,7 @@ uint64_t CCardVolume::GetExportSize(EWaveFileType type, uint32_t channels) const
 }
 
 bool CCardVolume::Export(uint8_t cellA, uint8_t cellB, bool stereo) {
+    lastNote.Clear();
     CResultDetail detail;
     const EResultCode check = Validate(&detail);
     if (check != Ok && check != CardWriteError) {
@@ -136,10 +138,15 @@ bool CCardVolume::Export(uint8_t cellA, uint8_t cellB, bool stereo) {
     waveFile->sampleRate = rate;
     waveFile->frameCount = static_cast<uint32_t>(frames);
 
+    // Held to the end: no import changes the song while it is read.
+    CSongLock lock;
+    if (!LockSong(lock, *song, CSongLock::EMode::Shared, CardReadError)) {
+        return false;
+    }
     CTakeDataFile takeData;
     if (!takeData.OpenForReading(*song)) {
         return Fail(CardReadError,
-                    CResultDetail::Of(takeData.path, CBinaryFileStream::DescribeError(takeData.openError)));
+                    CResultDetail::Of(takeData.path, CBinaryFileStream::DescribeError(takeData.LastError())));
     }
 
     // Channel 1 plays cell A, channel 2 cell B.

@@ -6,12 +6,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "cardfs/CardPath.h"
 #include "cardfs/CardVolume.h"
+#include "cardfs/SongJournal.h"
+#include "cardfs/SongLock.h"
 #include "cardfs/TakeDataFile.h"
 #include "convert/ChannelBlock.h"
 #include "convert/ProgressUI.h"
@@ -23,51 +24,23 @@ namespace ZQLib::ZQ {
 
 namespace {
 
-// The take event file's bytes as they were, to put back when saving the new table fails
-// half-way.
-class CEventTableBackup {
-public:
-    explicit CEventTableBackup(const CSong& song) : path_(ResolveCardPath(song.FolderPath(), {TakeEventFile::kName})) {
-        CBinaryFileStream stream;
-        stream.Open(path_, CBinaryFileStream::ModeRead);
-        stream.seekg(0, std::ios_base::end);
-        const std::streamoff length = stream.tellg();
-        if (length <= 0) {
-            return;
-        }
-        std::vector<uint8_t> bytes(static_cast<size_t>(length));
-        stream.seekg(0).ReadRaw(bytes.data(), length);
-        if (stream.good()) {
-            bytes_ = std::move(bytes);
+// A cell that the song, as its table now reads, does not have.
+bool RefuseMissingCell(const CCardVolume& volume, CResultDetail& why) {
+    const CSong& song = *volume.song;
+    for (uint8_t cell : volume.selectedCells) {
+        if (cell >= song.CellCount()) {
+            why = CResultDetail::Of(song.FolderPath(), "cell " + std::to_string(cell) + " is not in the song");
+            return true;
         }
     }
-    void Restore() const {
-        if (!bytes_) {
-            return;
-        }
-        CBinaryFileStream stream;
-        stream.Open(path_, CBinaryFileStream::ModeUpdate);
-        stream.WriteRaw(bytes_->data(), static_cast<std::streamsize>(bytes_->size()));
-        stream.Close();
-    }
-
-private:
-    std::string path_;
-    std::optional<std::vector<uint8_t>> bytes_;
-};
-
-uint64_t FileLength(const std::string& path) {
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
+    return false;
 }
 
-// Everything about an import that can be known before a byte is written, so that a
-// refused import never touches the card. Ok when it may go ahead; then `formerInfoByte`
-// holds the song-information byte the import will clear. A refusal says why in `why`.
-EResultCode CheckImport(const CCardVolume& volume, uint8_t& formerInfoByte, CResultDetail& why) {
+// Whether the wave file can become a take of the song at all; nothing on the card is
+// read for it. A refusal says why in `why`.
+EResultCode CheckSource(const CCardVolume& volume, CResultDetail& why) {
     const CSong& song = *volume.song;
     const CWaveFileInfo& source = *volume.waveFile;
-    const CBlockRange& range = *volume.range;
     const uint32_t rate = SampleRate(song.info);
     if (source.channels == 0) {
         why = CResultDetail::Of(source.fileName, "");
@@ -78,100 +51,213 @@ EResultCode CheckImport(const CCardVolume& volume, uint8_t& formerInfoByte, CRes
                                                      (rate == 0 ? "; the song's rate is not known" : ""));
         return UnsupportedRate;
     }
-    if (const uint32_t least = (rate >> 4) + 1; range.Length() < least) {
+    if (const uint32_t least = (rate >> 4) + 1; volume.range->Length() < least) {
         why = CResultDetail::Of(source.fileName, std::to_string(source.frameCount) + " frames, at least " +
                                                      std::to_string((least - 1) * 16 + 1) + " needed");
         return WaveTooShort;
     }
-    const EResultCode card = volume.Validate(&why);
-    if (card != Ok) {
-        return card;  // a write-protected card cannot take an import
-    }
-    const uint8_t width = BitsPerSample(song.info);
-    const std::vector<uint8_t>& targets = volume.selectedCells;
-    if (width == 0 || targets.empty()) {
-        why = CResultDetail::Of(song.FolderPath(), width == 0 ? "data type not known" : "no cell chosen");
+    if (BitsPerSample(song.info) == 0 || volume.selectedCells.empty()) {
+        why = CResultDetail::Of(song.FolderPath(),
+                                BitsPerSample(song.info) == 0 ? "data type not known" : "no cell chosen");
         return TrackWriteError;
     }
-    for (uint8_t cell : targets) {
-        if (cell >= song.CellCount()) {
-            why = CResultDetail::Of(song.FolderPath(), "cell " + std::to_string(cell) + " is not in the song");
-            return TrackWriteError;
-        }
+    if (RefuseMissingCell(volume, why)) {
+        return TrackWriteError;
     }
-    if (!ProbeSongInformationByte(song, formerInfoByte, &why)) {
+    return Ok;
+}
+
+// What an import will write, settled before a byte is written: where each target's
+// run of clusters starts, how long the take data file becomes, and the song with the
+// new take in its cells.
+struct CImportPlan {
+    std::vector<uint16_t> firstClusters;  // one per target cell, in order
+    uint64_t takeDataLength = 0;          // once every run is reserved
+    CSong changed{"", "", CSongInfo{}};
+};
+
+// Plans the import from the song as it is on the card now (read under the lock), and
+// refuses it, before anything is written, when it cannot complete.
+EResultCode PlanImport(const CCardVolume& volume, CImportPlan& plan, CResultDetail& detail) {
+    const CSong& song = *volume.song;
+    const std::vector<uint8_t>& targets = volume.selectedCells;
+    const CBlockRange& range = *volume.range;
+    const uint8_t width = BitsPerSample(song.info);
+    if (RefuseMissingCell(volume, detail)) {
+        return TrackWriteError;  // the table read again has fewer cells
+    }
+    uint8_t infoByte = 0;
+    if (!ProbeSongInformationByte(song, infoByte, &detail)) {
         return SongWriteError;
     }
-    // Cluster numbers are 16-bit: the take data file cannot grow past the last one.
+
     const std::string takeDataPath = ResolveCardPath(song.FolderPath(), {TakeData::kName});
-    const uint64_t clustersPerRun = TakeData::ClustersForBlocks(range.Length(), width);
-    if (TakeData::FirstFreeCluster(FileLength(takeDataPath), song.clusterSize) + clustersPerRun * targets.size() >
-        TakeData::kMaxClusters) {
-        why = CResultDetail::Of(takeDataPath, "the take would pass its last cluster number");
+    struct stat info;
+    const uint64_t length = ::stat(takeDataPath.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
+    // A take data file that ends before the clusters its events name is damaged: a new
+    // take there would be heard in the old events' cells. It is reported, not written to.
+    const uint64_t present = TakeData::FirstFreeCluster(length, song.clusterSize);
+    const uint64_t inUse = song.ClustersInUse();
+    if (inUse > present) {
+        detail = CResultDetail::Of(takeDataPath, "the song's take data is shorter than its takes: its events name " +
+                                                     std::to_string(inUse) + " clusters, the file holds " +
+                                                     std::to_string(present));
+        return SongWriteError;
+    }
+    const uint64_t first = std::max(present, inUse);
+    const uint64_t perRun = TakeData::ClustersForBlocks(range.Length(), width);
+    // Cluster numbers are 16-bit: the take data file cannot grow past the last one.
+    if (first + perRun * targets.size() > TakeData::kMaxClusters) {
+        detail = CResultDetail::Of(takeDataPath, "the take would pass its last cluster number");
         return NoFreeSpace;
     }
     uint64_t freeBytes = 0;
     if (CCardVolume::GetFreeSpace(volume.drive, freeBytes)) {
+        const CWaveFileInfo& source = *volume.waveFile;
         uint64_t need = volume.GetImportSize();
         if (source.channels != targets.size()) {
             need = need / source.channels * targets.size();
         }
         if (freeBytes < need) {
-            why = CResultDetail::Of(
+            detail = CResultDetail::Of(
                 volume.drive, "needs " + std::to_string(need) + " bytes, " + std::to_string(freeBytes) + " are free");
             return NoFreeSpace;
+        }
+    }
+
+    plan.firstClusters.clear();
+    for (size_t i = 0; i < targets.size(); ++i) {
+        plan.firstClusters.push_back(static_cast<uint16_t>(first + perRun * i));
+    }
+    plan.takeDataLength = (first + perRun * targets.size()) * song.clusterSize;
+    plan.changed = song;
+    CSong& changed = plan.changed;
+    changed.NumberTakes();
+    ++changed.takeCount;
+    for (size_t i = 0; i < targets.size(); ++i) {
+        CTakeEvent event;
+        event.track = static_cast<uint8_t>(targets[i] / changed.vtrackCount);
+        event.vtrack = static_cast<uint8_t>(targets[i] % changed.vtrackCount);
+        event.flags = 0;
+        event.dataType = changed.info.dataType;
+        event.firstCluster = plan.firstClusters[i];
+        event.takeOffset = 0;
+        event.start = range.first;
+        event.length = range.Length();
+        if (!changed.PutTake(event)) {
+            detail = CResultDetail::Of(song.EventFilePath(), "no free event slot");
+            return EventLimit;
         }
     }
     return Ok;
 }
 
+// The journal of the import: the take data file grows, then the event table and the
+// song-information byte change, in this order.
+bool JournalImport(const CSong& song, const CImportPlan& plan, CSongJournal& journal, CResultDetail& problem) {
+    journal.songFolder = RealFolderPath(song.FolderPath());
+    journal.entries.assign(3, CJournalEntry{});
+    std::string infoPath;
+    uint64_t infoOffset = 0;
+    return JournalGrowth(ResolveCardPath(song.FolderPath(), {TakeData::kName}), plan.takeDataLength, journal.entries[0],
+                         problem) &&
+           JournalRegion(song.EventFilePath(), TakeEventFile::kListsOffset, plan.changed.EventTableBytes(),
+                         journal.entries[1], problem) &&
+           LocateSongInformationByte(song, infoPath, infoOffset) &&
+           JournalRegion(infoPath, infoOffset, {0}, journal.entries[2], problem);
+}
+
+// Puts the song's files back after a failed or cancelled import and removes the
+// journal. When the files cannot be put back the journal stays, and the next program
+// that opens the song tries again; `problem` then says why.
+bool Undo(const CSongJournal& journal, CResultDetail& problem) {
+    if (!journal.RollBack(problem)) {
+        problem.reason += "; the song is put back when it is next opened";
+        return false;
+    }
+    CResultDetail ignored;  // a journal left behind is found to match the song as it was
+    journal.Remove(ignored);
+    return true;
+}
+
 // A write to the take data file that failed: a full card is what it is, with the
 // system's reason; anything else a failed track write.
-EResultCode TakeDataWriteFailure(CTakeDataFile& takeData, CResultDetail& why) {
-    const CBinaryFileStream* stream = takeData.Stream();
-    const int error = stream != nullptr ? stream->LastError() : 0;
-    why = CResultDetail::Of(takeData.path, stream != nullptr ? stream->LastErrorText() : std::string());
+EResultCode TakeDataWriteFailure(const CTakeDataFile& takeData, CResultDetail& why) {
+    const int error = takeData.LastError();
+    why = CResultDetail::Of(takeData.path,
+                            error != 0 ? CBinaryFileStream::DescribeError(error) : std::string("cannot be written"));
     return error == ENOSPC || error == EDQUOT ? NoFreeSpace : TrackWriteError;
 }
 
-// Puts the new take into the target cells, one event each, and saves the song. On a
-// failure the song in memory and its files on the card are put back as they were.
-EResultCode SaveNewTake(CSong& song, const std::vector<uint8_t>& targets, const std::vector<uint16_t>& firstClusters,
-                        const CBlockRange& range, uint8_t formerInfoByte, CResultDetail& why) {
-    const CSong former = song;
-    song.NumberTakes();
-    ++song.takeCount;
+// The audio of the import: the runs reserved, every block encoded and written, the
+// file flushed. Ok, or the failure with its detail; `cancelled` when the user stopped it.
+EResultCode WriteTake(CCardVolume& volume, const CImportPlan& plan, bool& cancelled, CResultDetail& detail) {
+    const CSong& song = *volume.song;
+    const CWaveFileInfo& source = *volume.waveFile;
+    const CBlockRange& range = *volume.range;
+    const std::vector<uint8_t>& targets = volume.selectedCells;
+    const uint8_t width = BitsPerSample(song.info);
+
+    // Channel c of the file feeds target c; further channels are read and dropped.
+    std::vector<CChannelBlock> blocks(std::min<size_t>(source.channels, targets.size()), CChannelBlock(width));
+    CChannelBlockList channelList(source.channels, nullptr);
+    for (size_t c = 0; c < blocks.size(); ++c) {
+        channelList[c] = &blocks[c];
+    }
+    CWaveSource wave(source, range);
+    const auto readFailure = [&] {
+        detail = CResultDetail::Of(source.fileName, wave.FailureReason());
+        return WaveReadError;
+    };
+    if (!wave.IsOpen()) {
+        return readFailure();
+    }
+
+    CTakeDataFile takeData;  // cut back on every way out but success
+    takeData.clustersInUse = plan.firstClusters.front();
+    if (!takeData.OpenForWriting(song)) {
+        detail = CResultDetail::FromErrno(ResolveCardPath(song.FolderPath(), {TakeData::kName}), takeData.LastError());
+        return CardWriteError;
+    }
+    std::vector<std::unique_ptr<CTrackWriter>> writers;
     for (size_t i = 0; i < targets.size(); ++i) {
-        CTakeEvent event;
-        event.track = static_cast<uint8_t>(targets[i] / song.vtrackCount);
-        event.vtrack = static_cast<uint8_t>(targets[i] % song.vtrackCount);
-        event.flags = 0;
-        event.dataType = song.info.dataType;
-        event.firstCluster = firstClusters[i];
-        event.takeOffset = 0;
-        event.start = range.first;
-        event.length = range.Length();
-        if (!song.PutTake(event)) {
-            song = former;
-            why = CResultDetail::Of(ResolveCardPath(song.FolderPath(), {TakeEventFile::kName}), "no free event slot");
-            return EventLimit;
+        writers.push_back(std::make_unique<CTrackWriter>(song, takeData, range.Length()));
+        if (!writers.back()->IsReserved()) {
+            return TakeDataWriteFailure(takeData, detail);
+        }
+        if (writers.back()->firstCluster() != plan.firstClusters[i]) {
+            detail = CResultDetail::Of(takeData.path, "its length changed while the song was locked");
+            return TrackWriteError;
         }
     }
-    const CEventTableBackup eventTable(song);
-    if (!ClearSongInformationByte(song)) {
-        WriteSongInformationByte(song, formerInfoByte);
-        why = CResultDetail::Of(
-            ResolveCardPath(song.FolderPath(), {SongInformationFileNameForWriting(song.info.model)}), "");
-        song = former;
-        return SongWriteError;
+
+    if (volume.progress) {
+        volume.progress->SetRange(range);
     }
-    if (!song.SaveEvents()) {
-        eventTable.Restore();
-        WriteSongInformationByte(song, formerInfoByte);
-        why = CResultDetail::Of(ResolveCardPath(song.FolderPath(), {TakeEventFile::kName}), "");
-        song = former;
-        return SongWriteError;
+    for (uint32_t position = range.first; position < range.last; ++position) {
+        if (volume.progress && !volume.progress->SetPosition(position)) {
+            cancelled = true;
+            return Ok;
+        }
+        if (!wave.ReadBlock(channelList)) {
+            return readFailure();
+        }
+        for (size_t i = 0; i < writers.size(); ++i) {
+            if (!writers[i]->WriteBlock(blocks[i % blocks.size()])) {
+                return TakeDataWriteFailure(takeData, detail);
+            }
+        }
     }
+    for (auto& writer : writers) {
+        if (!writer->FinishRun()) {
+            return TakeDataWriteFailure(takeData, detail);
+        }
+    }
+    // The audio must be on the card before any event points at it.
+    if (!takeData.Sync() || !takeData.stream->Close()) {
+        return TakeDataWriteFailure(takeData, detail);
+    }
+    takeData.Commit();
     return Ok;
 }
 
@@ -206,86 +292,63 @@ uint64_t CCardVolume::GetImportSize() const {
 }
 
 bool CCardVolume::Import() {
+    lastNote.Clear();
     if (!song || !waveFile || !range) {
         return Fail(WaveReadError);
     }
-    uint8_t formerInfoByte = 0;
-    CResultDetail why;
-    const EResultCode refusal = CheckImport(*this, formerInfoByte, why);
-    if (refusal != Ok) {
-        return Fail(refusal, std::move(why));
+    CResultDetail detail;
+    if (const EResultCode refusal = CheckSource(*this, detail); refusal != Ok) {
+        return Fail(refusal, std::move(detail));
     }
-    const CWaveFileInfo& source = *waveFile;
-    const std::vector<uint8_t> targets = selectedCells;
-    const uint8_t width = BitsPerSample(song->info);
-
-    // Channel c of the file feeds target c; further channels are read and dropped.
-    std::vector<CChannelBlock> blocks(std::min<size_t>(source.channels, targets.size()), CChannelBlock(width));
-    CChannelBlockList channelList(source.channels, nullptr);
-    for (size_t c = 0; c < blocks.size(); ++c) {
-        channelList[c] = &blocks[c];
+    if (const EResultCode card = Validate(&detail); card != Ok) {
+        return Fail(card, std::move(detail));  // a write-protected card cannot take an import
     }
-    CWaveSource wave(source, *range);
-    const auto readFailure = [&] {
-        return Fail(WaveReadError, CResultDetail::Of(source.fileName, wave.FailureReason()));
-    };
-    if (!wave.IsOpen()) {
-        return readFailure();
+    // From the table's reading to the last write, no other program uses the song.
+    CSongLock lock;
+    if (!LockSong(lock, *song, CSongLock::EMode::Exclusive, CardWriteError)) {
+        return false;
     }
-
-    CTakeDataFile takeData;  // cut back on every way out but success
-    if (!takeData.OpenForWriting(*song)) {
-        return Fail(CardWriteError,
-                    CResultDetail::Of(takeData.path, CBinaryFileStream::DescribeError(takeData.openError)));
+    CSong current = *song;
+    if (!current.LoadEvents(&detail)) {
+        return Fail(SongReadError, detail);
     }
-    const auto writeFailure = [&] {
-        const EResultCode code = TakeDataWriteFailure(takeData, why);
-        return Fail(code, std::move(why));
-    };
-    std::vector<std::unique_ptr<CTrackWriter>> writers;
-    for (size_t i = 0; i < targets.size(); ++i) {
-        writers.push_back(std::make_unique<CTrackWriter>(*song, takeData, range->Length()));
-        if (!writers.back()->IsReserved()) {
-            return writeFailure();
-        }
+    *song = std::move(current);
+    CImportPlan plan;
+    if (const EResultCode refusal = PlanImport(*this, plan, detail); refusal != Ok) {
+        return Fail(refusal, detail);
+    }
+    CSongJournal journal;
+    if (!JournalImport(*song, plan, journal, detail)) {
+        return Fail(SongWriteError, detail);
+    }
+    if (!journal.Write(detail)) {
+        detail.reason += detail.reason.empty() ? "" : "; ";
+        detail.reason += "the import's rollback journal cannot be written";
+        return Fail(CardWriteError, detail);
     }
 
-    if (progress) {
-        progress->SetRange(*range);
+    // Audio first, flushed; then the event table, then the song-information byte, each
+    // flushed before the next; then the journal goes.
+    bool cancelled = false;
+    EResultCode failure = WriteTake(*this, plan, cancelled, detail);
+    if (failure == Ok && !cancelled && !journal.WriteNewBytes(detail)) {
+        failure = SongWriteError;
     }
-    for (uint32_t position = range->first; position < range->last; ++position) {
-        if (progress && !progress->SetPosition(position)) {
-            return Succeed();  // cancelled: nothing of the import remains
-        }
-        if (!wave.ReadBlock(channelList)) {
-            return readFailure();
-        }
-        for (size_t i = 0; i < writers.size(); ++i) {
-            if (!writers[i]->WriteBlock(blocks[i % blocks.size()])) {
-                return writeFailure();
+    if (failure != Ok || cancelled) {
+        CResultDetail undoProblem;
+        if (!Undo(journal, undoProblem)) {
+            if (!detail.Empty()) {
+                undoProblem.reason += "; after " + detail.Text();
             }
+            return Fail(failure != Ok ? failure : CardWriteError, undoProblem);
         }
+        return cancelled ? Succeed() : Fail(failure, detail);
     }
-    for (auto& writer : writers) {
-        if (!writer->FinishRun()) {
-            return writeFailure();
-        }
+    if (CResultDetail left; !journal.Remove(left)) {
+        // The take is complete; a journal left behind is recognised as such and removed.
+        lastNote = CResultDetail::Of(left.subject, left.reason + "; the import's rollback journal stays behind");
     }
-    // The audio must be on the card before any event points at it.
-    if (!takeData.stream->Close()) {
-        return writeFailure();
-    }
-
-    std::vector<uint16_t> firstClusters;
-    for (const auto& writer : writers) {
-        firstClusters.push_back(writer->firstCluster());
-    }
-    const EResultCode saved = SaveNewTake(*song, targets, firstClusters, *range, formerInfoByte, why);
-    if (saved != Ok) {
-        return Fail(saved, std::move(why));
-    }
-    takeData.Commit();
-    takeData.Close();
+    *song = std::move(plan.changed);
     return Succeed();
 }
 

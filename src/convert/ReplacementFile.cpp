@@ -8,6 +8,8 @@
 #include <climits>
 #include <random>
 
+#include "wavefile/BinaryFileStream.h"
+
 namespace ZQLib::ZQ {
 
 namespace {
@@ -83,18 +85,11 @@ bool CReplacementFile::Commit(CResultDetail& failure) {
     }
     committed_ = true;
     // The new name must reach the device as the data did. A folder this user may write
-    // but not read cannot be opened for that, and some file systems cannot push a folder.
+    // but not read cannot be opened for that, and some file systems cannot push a folder:
+    // neither says anything about the file.
     const std::string folder = FolderOf(finalPath_);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        return true;
-    }
-    int error = ::fsync(fd) == 0 ? 0 : errno;
-    ::close(fd);
-    if (error == EINVAL || error == ENOTSUP) {
-        error = 0;
-    }
-    if (error != 0) {
+    const int error = SyncFolder(folder);
+    if (error != 0 && error != EACCES && error != EINVAL && error != ENOTSUP) {
         failure = CResultDetail::FromErrno(folder, error);
         return false;
     }

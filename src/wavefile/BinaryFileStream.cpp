@@ -126,6 +126,7 @@ void CBinaryFileStream::Open(const std::string& name, int32_t mode) {
         buffer_ = std::make_unique<unsigned char[]>(kBufferSize);
     }
     writable_ = (mode & ModeCreate) != 0;
+    dirty_ = mode == ModeCreate;  // created or truncated: its length must reach the device
     bufferStart_ = 0;
     cursor_ = 0;
     end_ = 0;
@@ -145,6 +146,7 @@ bool CBinaryFileStream::Settle() {
     const int error = WriteAt(fd_, buffer_.get(), cursor_, bufferStart_);
     bufferStart_ += static_cast<std::streamoff>(cursor_);
     cursor_ = 0;
+    dirty_ = true;
     if (error != 0) {
         SetFailure(kBadBit, error);
     }
@@ -167,9 +169,10 @@ bool CBinaryFileStream::Close() {
         if (!bad()) {
             Settle();
         }
-        if (openMode_ & ModeCreate) {
-            (void)::fsync(fd_);  // the data reaches the device; a failure here changes nothing
+        if (dirty_ && ::fsync(fd_) != 0) {
+            SetFailure(kBadBit, errno);
         }
+        dirty_ = false;
         if (::close(fd_) != 0) {
             SetFailure(kFailBit, errno);
         }
@@ -177,6 +180,23 @@ bool CBinaryFileStream::Close() {
         cursor_ = end_ = 0;
         reading_ = false;
         writable_ = false;
+    }
+    return !fail();
+}
+
+bool CBinaryFileStream::Sync() {
+    if (!IsOpen()) {
+        SetFailure(kFailBit, EBADF);
+        return false;
+    }
+    if (!bad()) {
+        Settle();
+    }
+    if (dirty_) {
+        if (::fsync(fd_) != 0) {
+            SetFailure(kBadBit, errno);
+        }
+        dirty_ = false;
     }
     return !fail();
 }
@@ -270,6 +290,7 @@ CBinaryFileStream& CBinaryFileStream::WriteRawSlow(const void* data, std::stream
     const auto* in = static_cast<const unsigned char*>(data);
     const size_t length = static_cast<size_t>(size);
     if (length >= kBufferSize) {
+        dirty_ = true;
         if (const int error = WriteAt(fd_, in, length, bufferStart_); error != 0) {
             SetFailure(kBadBit, error);
             return *this;
@@ -327,11 +348,39 @@ bool CBinaryFileStream::ExtendTo(uint64_t size) {
         return true;
     }
     const unsigned char last = 0xFF;
+    dirty_ = true;
     if (const int error = WriteAt(fd_, &last, 1, static_cast<off_t>(size - 1)); error != 0) {
         SetFailure(kBadBit, error);
         return false;
     }
     return true;
+}
+
+bool CBinaryFileStream::SetLength(uint64_t size) {
+    if (fail() || !writable_ || !Settle()) {
+        if (!fail()) {
+            SetFailure(kBadBit, EBADF);
+        }
+        return false;
+    }
+    dirty_ = true;
+    while (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+        if (errno != EINTR) {
+            SetFailure(kBadBit, errno);
+            return false;
+        }
+    }
+    return true;
+}
+
+int SyncFolder(const std::string& folder) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    const int error = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
 }
 
 }  // namespace ZQLib

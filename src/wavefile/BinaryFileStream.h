@@ -22,7 +22,8 @@ enum EByteOrder : uint32_t {
 // multi-byte values between the file's byte order and the machine's, keeps a sticky
 // error state as the standard streams do (after a failed operation every later read,
 // write and seek does nothing until clear()), and pushes written data to the device
-// when it is closed.
+// when it is closed. A push that fails is a failure like any other: the data may not
+// be on the device.
 //
 // Small raw transfers that fit the buffer are inline copies: the conversions move one
 // block of 16 frames per call, millions of times.
@@ -60,9 +61,13 @@ public:
     static std::string DescribeError(int error);
     static constexpr int kNotRegularFile = -1;
 
-    // Closes the file; when it was open for output, its data is pushed to the device
-    // first (failures of that push are ignored). True unless the stream has failed.
+    // Closes the file; when anything was written to it (or it was created), its data
+    // is pushed to the device first. True unless the stream has failed, the push
+    // included.
     bool Close();
+    // Writes out buffered output and pushes the file's data to the device, keeping the
+    // file open: what was written so far is on the device when this returns true.
+    bool Sync();
 
     // Reads `size` bytes. A value of 2 or more bytes is reversed as a whole unless the
     // byte order is little-endian; a failed read leaves the bytes as read, unswapped.
@@ -111,6 +116,9 @@ public:
     // Makes the file at least `size` bytes long; the new last byte is 0xFF. The
     // position is kept.
     bool ExtendTo(uint64_t size);
+    // Makes the file exactly `size` bytes long, cutting it or extending it with zeros.
+    // The position is kept.
+    bool SetLength(uint64_t size);
 
     // Positioning and state, as the standard streams have them. Reading and writing
     // share one position, so seekg and seekp are the same; a seek clears the end-of-file
@@ -181,6 +189,11 @@ private:
     size_t end_ = 0;
     bool reading_ = false;
     bool writable_ = false;  // open with the output bit
+    bool dirty_ = false;     // changed since it was last pushed to the device
 };
+
+// Pushes the entries of `folder` (files created, renamed or removed in it) to the
+// device. 0, or the system's error number.
+int SyncFolder(const std::string& folder);
 
 }  // namespace ZQLib

@@ -1,5 +1,6 @@
 #include "cardfs/Song.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -157,6 +158,82 @@ TEST_F(SongEventsTest, RefusesCorruptTables) {
         EXPECT_FALSE(loaded);
         EXPECT_EQ(volume.lastResult, SongReadError);
         EXPECT_EQ(volume.song, nullptr);
+    }
+}
+
+// Positions and cluster numbers past what the card can hold make a table corrupt; the
+// limits themselves are fine, and free slots may hold anything.
+TEST_F(SongEventsTest, RefusesEventsPastTheCardsNumbers) {
+    // One event in cell 0: history slot 0, cell slot 1, free slots from 2 (64 cells).
+    auto slotAt = [](uint32_t slot) { return CB::SlotOffset(64, slot); };
+    auto set = [](uint32_t firstCluster, uint32_t start, uint32_t length, uint8_t flags = 0) {
+        return [=](const fs::path& f, uint32_t at) {
+            zqtest::PatchBytes(f, at + 2, {flags});
+            zqtest::Patch32(f, at + 12, firstCluster);
+            zqtest::Patch32(f, at + 20, start);
+            zqtest::Patch32(f, at + 24, length);
+        };
+    };
+    struct Case {
+        const char* what;
+        uint32_t slot;
+        std::function<void(const fs::path&, uint32_t)> patch;
+        const char* problem;  // nullptr: loads
+    };
+    const Case cases[] = {
+        {"a cell's event ending at block 2^32", 1, set(0, 0xFFFFFF00u, 0x100),
+         "event slot 1 (track 1, V-track 1) ends "
+         "past block 2^32"},
+        {"a history event ending past block 2^32", 0, set(0, 0xFFFFFFF0u, 0x20), "event slot 0"},
+        {"a range marker ending past block 2^32", 0, set(0, 5, 0xFFFFFFFFu, CTakeEvent::kRangeMarker),
+         "ends past block 2^32"},
+        {"clusters past 65535", 1, set(65535, 0, 1025), "names clusters past cluster 65535"},
+        {"a first cluster past 65535", 1, set(70000, 0, 1), "names clusters past cluster 65535"},
+        {"ending at the last block", 1, set(0, 0xFFFFFFFFu - 10, 10), nullptr},
+        {"the last cluster", 1, set(65535, 0, 1024), nullptr},
+        {"a silent event far out", 1, set(90000, 0, 1, CTakeEvent::kNotPlayed), nullptr},
+        {"garbage in a free slot", 2, set(0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Load(SongWithEvents({MakeEvent(0, 0, 5, 10)}), [&](const fs::path& f) { c.patch(f, slotAt(c.slot)); });
+        EXPECT_EQ(loaded, c.problem == nullptr);
+        if (c.problem != nullptr) {
+            EXPECT_EQ(volume.lastResult, SongReadError);
+            EXPECT_THAT(volume.lastDetail.reason, ::testing::HasSubstr(c.problem));
+            EXPECT_EQ(volume.lastDetail.subject, EventFile(1).string());
+        }
+    }
+}
+
+// Every event that names audio, in every list but the free one, keeps its clusters
+// from a new take.
+TEST_F(SongEventsTest, ClustersInUseCountEveryListButTheFreeOne) {
+    CB::Event event = MakeEvent(0, 0, 0, 1500);  // two clusters of 8-bit blocks
+    event.firstCluster = 7;
+    CSong& s = Load(SongWithEvents({event}));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(s.ClustersInUse(), 9u);
+    // Replaced in its cell, the take stays in the history (beside a range marker).
+    CTakeEvent replacement;
+    replacement.firstCluster = 2;
+    replacement.length = 100;
+    s.NumberTakes();
+    ++s.takeCount;
+    ASSERT_TRUE(s.PutTake(replacement));
+    EXPECT_EQ(s.ClustersInUse(), 9u);
+
+    // List 2 holding an event: its clusters count as well, unless it is silent.
+    for (const uint8_t flags : {uint8_t{0}, CTakeEvent::kNotPlayed}) {
+        Load(SongWithEvents({event}), [&](const fs::path& f) {
+            const uint32_t free0 = CB::SlotOffset(64, 2);
+            zqtest::PatchBytes(f, free0 + 2, {flags});
+            zqtest::Patch32(f, free0 + 12, 40);
+            zqtest::Patch32(f, free0 + 24, 10);
+            zqtest::PatchBytes(f, CB::kListsOffset + 16, {2, 0, 2, 0, 1, 0});
+        });
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(volume.song->ClustersInUse(), flags == 0 ? 41u : 9u);
     }
 }
 

@@ -85,6 +85,20 @@ TEST_F(TakeDataFileTest, ReservesRunsBackToBackAndCommits) {
     EXPECT_TRUE(std::equal(existing.begin(), existing.end(), bytes.begin()));
 }
 
+TEST_F(TakeDataFileTest, RunsStartPastEveryClusterInUse) {
+    const std::vector<uint8_t> existing(2 * 16384, 0x11);
+    const CSong& song = MakeSong(&existing);
+    CTakeDataFile file;
+    ASSERT_TRUE(file.OpenForWriting(song));
+    file.clustersInUse = 5;
+    uint16_t first = 0;
+    ASSERT_TRUE(file.ReserveTake(100, 8, 16384, first));
+    EXPECT_EQ(first, 5);
+    file.clustersInUse = 1;  // below the file's end: the end wins
+    ASSERT_TRUE(file.ReserveTake(100, 8, 16384, first));
+    EXPECT_EQ(first, 6);
+}
+
 TEST_F(TakeDataFileTest, UncommittedWriteIsCutBackExactly) {
     // A length that is not a whole number of clusters: the run starts at the next whole
     // cluster, so nothing of the partial cluster is overwritten.

@@ -33,12 +33,31 @@ std::string BuildDirectory() { return ZQ_BUILD_DIRECTORY; }
 
 // Everything the child needs is made before the fork, so that the child only calls
 // functions that are safe there.
-CChildProcess::CChildProcess(const std::vector<std::string>& command, const fs::path& workingDirectory) {
+CChildProcess::CChildProcess(const std::vector<std::string>& command, const fs::path& workingDirectory,
+                             const std::vector<std::string>& environment) {
     std::vector<char*> argv;
     for (const std::string& argument : command) {
         argv.push_back(const_cast<char*>(argument.c_str()));
     }
     argv.push_back(nullptr);
+    // The test's environment, each variable of `environment` in place of its former value.
+    std::vector<std::string> variables(environment.begin(), environment.end());
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string variable = *entry;
+        const std::string name = variable.substr(0, variable.find('=') + 1);
+        bool replaced = false;
+        for (const std::string& set : environment) {
+            replaced = replaced || set.compare(0, name.size(), name) == 0;
+        }
+        if (!replaced) {
+            variables.push_back(variable);
+        }
+    }
+    std::vector<char*> envp;
+    for (const std::string& variable : variables) {
+        envp.push_back(const_cast<char*>(variable.c_str()));
+    }
+    envp.push_back(nullptr);
     const std::string outPath = (captures_.path() / "out").string();
     const std::string errPath = (captures_.path() / "err").string();
     const std::string directory = workingDirectory.string();
@@ -56,7 +75,7 @@ CChildProcess::CChildProcess(const std::vector<std::string>& command, const fs::
         sigset_t nothing;
         sigemptyset(&nothing);
         ::sigprocmask(SIG_SETMASK, &nothing, nullptr);  // the test's own mask must not keep signals away
-        ::execv(argv[0], argv.data());
+        ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
     if (pid_ < 0) {
@@ -106,14 +125,26 @@ CRunResult CChildProcess::Wait() {
     return result;
 }
 
+bool WaitWhileRunning(CChildProcess& child, const std::function<bool()>& ready) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (child.IsRunning() && std::chrono::steady_clock::now() < deadline) {
+        if (ready()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return false;
+}
+
 std::vector<std::string> ZqcardCommand(const std::vector<std::string>& arguments) {
     std::vector<std::string> command = {ZqcardPath()};
     command.insert(command.end(), arguments.begin(), arguments.end());
     return command;
 }
 
-CRunResult RunZqcard(const std::vector<std::string>& arguments, const fs::path& workingDirectory) {
-    return CChildProcess(ZqcardCommand(arguments), workingDirectory).Wait();
+CRunResult RunZqcard(const std::vector<std::string>& arguments, const fs::path& workingDirectory,
+                     const std::vector<std::string>& environment) {
+    return CChildProcess(ZqcardCommand(arguments), workingDirectory, environment).Wait();
 }
 
 }  // namespace clitest

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,10 +27,12 @@ std::string ZqcardPath();
 std::string BuildDirectory();
 
 // One running program. Its stdin is /dev/null; stdout and stderr go to files, so that
-// a long output never blocks it.
+// a long output never blocks it. It has the test's environment, with `environment`
+// ("NAME=value" each) set on top.
 class CChildProcess {
 public:
-    explicit CChildProcess(const std::vector<std::string>& command, const std::filesystem::path& workingDirectory = {});
+    explicit CChildProcess(const std::vector<std::string>& command, const std::filesystem::path& workingDirectory = {},
+                           const std::vector<std::string>& environment = {});
     ~CChildProcess();
     CChildProcess(const CChildProcess&) = delete;
     CChildProcess& operator=(const CChildProcess&) = delete;
@@ -46,10 +49,15 @@ private:
     bool ended_ = false;
 };
 
+// Waits until `ready` holds while the child still runs; false when it ended first or a
+// minute passed.
+bool WaitWhileRunning(CChildProcess& child, const std::function<bool()>& ready);
+
 // zqcard with `arguments`, as a command for CChildProcess.
 std::vector<std::string> ZqcardCommand(const std::vector<std::string>& arguments);
 
 // Runs zqcard with `arguments` to its end.
-CRunResult RunZqcard(const std::vector<std::string>& arguments, const std::filesystem::path& workingDirectory = {});
+CRunResult RunZqcard(const std::vector<std::string>& arguments, const std::filesystem::path& workingDirectory = {},
+                     const std::vector<std::string>& environment = {});
 
 }  // namespace clitest

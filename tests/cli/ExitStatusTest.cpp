@@ -84,7 +84,8 @@ const RefusalCase kRefusals[] = {
     {"unreadable event table",
      {"show", "{dir}/badevents", "1"},
      6,
-     "zqcard: Failed to read song.: {dir}/badevents/Kyntel/Zq0/SONG0001.ZQ0/TAKE_EVT.ZQ0: more than 64 cells\n"},
+     "zqcard: Failed to read song.: {dir}/badevents/Kyntel/Zq0/SONG0001.ZQ0/TAKE_EVT.ZQ0: a table of 1600 cells "
+     "(at most 64)\n"},
     {"song information that cannot be read",
      {"show", "{dir}/infofolder", "1"},
      6,
@@ -133,6 +134,18 @@ const RefusalCase kRefusals[] = {
      16,
      "zqcard: Specified wave is too short (< 1sec). Can't convert wave file to ZQ track.: {dir}/short.wav: 44096 "
      "frames, at least 44097 needed\n"},
+    {"event past block 2^32",
+     {"show", "{dir}/farevent", "1"},
+     6,
+     "zqcard: Failed to read song.: {dir}/farevent/Kyntel/Zq0/SONG0001.ZQ0/TAKE_EVT.ZQ0: event slot 0 (track 1, "
+     "V-track "
+     "1) ends past block 2^32\n"},
+    {"export past block 2^32", {"export", "{dir}/farevent", "1", "1/1", "-o", "{dir}/t.wav"}, 6, "past block 2^32"},
+    {"import into take data cut short",
+     {"import", "{dir}/shortdata", "1", "{dir}/ok.wav", "2/1"},
+     7,
+     "zqcard: Failed to write song.: {dir}/shortdata/Kyntel/Zq0/SONG0001.ZQ0/TAKE_DAT.ZQ0: the song's take data is "
+     "shorter than its takes: its events name 2 clusters, the file holds 1\n"},
     {"import with no free event",
      {"import", "{dir}/noslots", "1", "{dir}/ok.wav", "2/1"},
      18,
@@ -170,7 +183,8 @@ protected:
         song.writeTakeData = false;
         Build("nodata", song);
         song.writeTakeData = true;
-        song.slotCount = 2;  // the event and its history copy: nothing free
+        song.takeData.assign(16384, 0);  // the one cluster the event names
+        song.slotCount = 2;              // the event and its history copy: nothing free
         Build("noslots", song);
         // Files there, but folders in the place of the card's files.
         Build("diskfolder", CB::Song{});
@@ -181,6 +195,14 @@ protected:
         const fs::path info = dir.path() / "infofolder" / "Kyntel" / "Zq0" / "SONG0001.ZQ0" / "SONGINF2.ZQ0";
         fs::remove(info);
         fs::create_directory(info);
+        song = CB::Song{};
+        song.events = {CB::MakeEvent(0, 0, 0xFFFFFF00u, 0x200)};
+        song.takeData.assign(16384, 0);
+        Build("farevent", song);
+        song = CB::Song{};
+        song.events = {CB::MakeEvent(0, 0, 0, 2000)};  // two clusters of 8-bit blocks
+        song.takeData.assign(16384, 0);                // the file holds one
+        Build("shortdata", song);
     }
 
     void Build(const std::string& name, const CB::Song& song) {

@@ -38,33 +38,6 @@ uint64_t FileSize(const fs::path& path) {
     return error ? 0 : size;
 }
 
-// The size of the file an export is writing beside `output` (".name.XXXXXX"), before it
-// is renamed into place; 0 while there is none.
-uint64_t PendingSize(const fs::path& output) {
-    const std::string prefix = "." + output.filename().string() + ".";
-    std::error_code error;
-    for (fs::directory_iterator it(output.parent_path(), error), end; !error && it != end; it.increment(error)) {
-        if (it->path().filename().string().rfind(prefix, 0) == 0) {
-            return FileSize(it->path());
-        }
-    }
-    return 0;
-}
-
-// Waits until `ready` holds while the child still runs; false when it ended first or
-// a minute passed.
-template <typename Ready>
-bool WaitWhileRunning(clitest::CChildProcess& child, Ready ready) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (child.IsRunning() && std::chrono::steady_clock::now() < deadline) {
-        if (ready()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return false;
-}
-
 struct SignalCase {
     int signal;
     int status;
@@ -82,7 +55,7 @@ TEST(InterruptTest, AnInterruptedExportKeepsAValidFileOfWhatWasWritten) {
 
         clitest::CChildProcess child(
             clitest::ZqcardCommand({"export", (dir.path() / "card").string(), "1", "1/1", "-o", output.string()}));
-        ASSERT_TRUE(WaitWhileRunning(child, [&] { return PendingSize(written) > (1u << 20); }))
+        ASSERT_TRUE(clitest::WaitWhileRunning(child, [&] { return zqtest::PendingOutputSize(written) > (1u << 20); }))
             << "the export ended before it could be interrupted";
         EXPECT_FALSE(fs::exists(written)) << "the file is put in place only at the end";
         child.Signal(c.signal);
@@ -120,7 +93,7 @@ TEST(InterruptTest, AnInterruptedImportLeavesTheCardAsItWas) {
 
         clitest::CChildProcess child(clitest::ZqcardCommand({"import", card.string(), "1", input.string(), "1-2/3"}));
         // The import reserves its clusters before its first block.
-        ASSERT_TRUE(WaitWhileRunning(child, [&] { return FileSize(takeData) > formerLength; }))
+        ASSERT_TRUE(clitest::WaitWhileRunning(child, [&] { return FileSize(takeData) > formerLength; }))
             << "the import ended before it could be interrupted";
         child.Signal(c.signal);
         const clitest::CRunResult result = child.Wait();

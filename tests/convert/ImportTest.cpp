@@ -1,8 +1,12 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -13,6 +17,8 @@
 #include "cardfs/CardBuilder.h"
 #include "cardfs/CardPath.h"
 #include "cardfs/CardVolume.h"
+#include "cardfs/SongJournal.h"
+#include "cardfs/SongLock.h"
 #include "cardfs/TakeDataFile.h"
 #include "convert/RegionTracker.h"
 #include "support/ChildRun.h"
@@ -22,6 +28,7 @@
 
 namespace fs = std::filesystem;
 using namespace ZQLib::ZQ;
+using ::testing::HasSubstr;
 namespace CB = ZQLib::ZQ::CardBuilder;
 
 namespace {
@@ -454,6 +461,139 @@ TEST_F(ImportTest, FullCard) {
         return zqtest::SnapshotTree(card) == before ? 0 : 13;
     });
     EXPECT_EQ(result, 0);
+}
+
+// The table is read again under the song's lock: an import by another program since
+// this one loaded the song is kept, and the two takes lie side by side.
+TEST_F(ImportTest, AnImportBuildsOnTheTableAsItIsOnTheCardNow) {
+    Load();
+    CCardVolume other;
+    other.drive = volume.drive;
+    other.dataDirectory = volume.dataDirectory;
+    ASSERT_TRUE(other.LoadCard());
+    ASSERT_TRUE(other.LoadSong(1));
+    const uint64_t formerClusters = TakeData::FirstFreeCluster(fs::file_size(Folder() / "TAKE_DAT.ZQ0"), 16384);
+    zqtest::WriteWav(wav, 1, 44100, zqtest::Tones(3000, 1));
+    other.selectedCells = {20};
+    ASSERT_TRUE(other.LoadImportFile(wav.string()));
+    other.PrepareImport();
+    ASSERT_TRUE(other.Import());
+
+    // `volume` still holds the table as it was before the other import.
+    EXPECT_EQ(volume.song->cells[20].count, 0);
+    ASSERT_TRUE(Import(wav, {30}));
+    for (const CSong* song : {volume.song.get()}) {
+        EXPECT_EQ(song->cells[20].count, 1);
+        EXPECT_EQ(song->cells[30].count, 1);
+        EXPECT_EQ(song->slots[song->cells[20].head].firstCluster, formerClusters);
+        EXPECT_EQ(song->slots[song->cells[30].head].firstCluster, formerClusters + 3);
+    }
+    ASSERT_TRUE(volume.LoadSong(1));
+    EXPECT_EQ(volume.song->CellExtent(20), (CBlockRange{0, 3000}));
+    EXPECT_EQ(volume.song->CellExtent(30), (CBlockRange{0, 3000}));
+    EXPECT_EQ(fs::file_size(Folder() / "TAKE_DAT.ZQ0"), (formerClusters + 6) * 16384);
+}
+
+// While another program holds the song, nothing is read or written: an import waits
+// for its lock alone, an export or a load for a shared one, then gives up with a
+// reason.
+TEST_F(ImportTest, ABusySongIsLeftAlone) {
+    Load();
+    zqtest::WriteWav(wav, 1, 44100, zqtest::Tones(3000));
+    volume.lockWait = std::chrono::milliseconds(50);
+    const zqtest::TreeSnapshot before = zqtest::SnapshotTree(card);
+    const std::string folder = volume.song->FolderPath();
+    CSongLock holder;
+
+    ASSERT_EQ(holder.Acquire(folder, CSongLock::EMode::Shared), CSongLock::EOutcome::Locked);
+    EXPECT_FALSE(Import(wav, {0}));
+    EXPECT_EQ(volume.lastResult, CardWriteError);
+    EXPECT_EQ(volume.lastDetail.subject, folder);
+    EXPECT_THAT(volume.lastDetail.reason, HasSubstr("the song is busy: it is being read"));
+    EXPECT_EQ(zqtest::SnapshotTree(card), before);
+    ASSERT_TRUE(volume.LoadSong(1));  // readers share
+
+    ASSERT_EQ(holder.Acquire(folder, CSongLock::EMode::Exclusive), CSongLock::EOutcome::Locked);
+    EXPECT_FALSE(Import(wav, {0}));
+    EXPECT_EQ(volume.lastResult, CardWriteError);
+    EXPECT_THAT(volume.lastDetail.reason, HasSubstr("the song is busy: an import into it is running"));
+    volume.selectedCells = {0};
+    volume.PrepareExport(0, 0, false);
+    const fs::path out = dir.path() / "out.wav";
+    volume.waveFile = std::make_unique<CWaveFileInfo>(out.string(), EWaveFileType::Riff);
+    EXPECT_FALSE(volume.Export(0, 0, false));
+    EXPECT_EQ(volume.lastResult, CardReadError);
+    EXPECT_THAT(volume.lastDetail.reason, HasSubstr("the song is busy"));
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_FALSE(volume.LoadSong(1));
+    EXPECT_EQ(volume.lastResult, SongReadError);
+    EXPECT_THAT(volume.lastDetail.reason, HasSubstr("the song is busy"));
+    EXPECT_EQ(zqtest::SnapshotTree(card), before);
+
+    holder.Release();
+    ASSERT_TRUE(volume.LoadSong(1));
+    EXPECT_TRUE(Import(wav, {0}));
+}
+
+// A take data file that ends before the clusters its events name is damaged: a new
+// take there would sound in the old events' cells. The import is refused with the
+// reason, and the card is left as it is.
+TEST_F(ImportTest, TakeDataShorterThanItsTakesIsReported) {
+    Load();
+    const fs::path takeData = Folder() / "TAKE_DAT.ZQ0";
+    fs::resize_file(takeData, 16384 + 100);  // the take of cells 0 and 9 began at cluster 2
+    ASSERT_TRUE(volume.LoadSong(1));         // the song still opens: other cells may export
+    zqtest::WriteWav(wav, 1, 44100, zqtest::Tones(3000));
+    const zqtest::TreeSnapshot before = zqtest::SnapshotTree(card);
+    EXPECT_FALSE(Import(wav, {5}));
+    EXPECT_EQ(volume.lastResult, SongWriteError);
+    EXPECT_EQ(volume.lastDetail.subject, takeData.string());
+    EXPECT_THAT(volume.lastDetail.reason, HasSubstr("the song's take data is shorter than its takes"));
+    EXPECT_EQ(zqtest::SnapshotTree(card), before);
+}
+
+// An import that a crash interrupted is put back when the song is next loaded, or by
+// the next import before it begins. The crash is real: a child process that imports
+// and is killed half-way through its blocks.
+TEST_F(ImportTest, AnInterruptedImportIsPutBackByTheNextLoadOrImport) {
+    Load();
+    zqtest::WriteWav(wav, 2, 44100, Interleave(zqtest::Tones(3000, 1), zqtest::Tones(3000, 2)));
+    const zqtest::TreeSnapshot before = zqtest::SnapshotTree(card);
+    auto crash = [&] {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            zqtest::RecordingProgress progress;
+            progress.onPosition = [](uint32_t position) {
+                if (position == 1500) {
+                    ::kill(::getpid(), SIGKILL);
+                }
+            };
+            volume.progress = &progress;
+            Import(wav, {3, 11});
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    };
+    ASSERT_TRUE(crash());
+    ASSERT_NE(zqtest::SnapshotTree(card), before);  // the take data had grown
+    ASSERT_TRUE(HasJournal(Folder().string()));
+    ASSERT_TRUE(volume.LoadSong(1));
+    EXPECT_THAT(volume.lastNote.reason, HasSubstr("an interrupted import into this song was undone"));
+    EXPECT_EQ(zqtest::SnapshotTree(card), before);
+    EXPECT_FALSE(HasJournal(Folder().string()));
+    ASSERT_TRUE(volume.LoadSong(1));
+    EXPECT_TRUE(volume.lastNote.Empty());
+
+    // The song stays loaded across the crash: the next import puts it back first.
+    ASSERT_TRUE(crash());
+    ASSERT_TRUE(Import(wav, {3, 11}));
+    EXPECT_THAT(volume.lastNote.reason, HasSubstr("was undone"));
+    EXPECT_EQ(volume.song->CellExtent(3), (CBlockRange{0, 3000}));
+    // Exactly one take was added: the crashed one left nothing behind.
+    const uint64_t formerLength = before.at("Kyntel/Zq0/SONG0001.ZQ0/TAKE_DAT.ZQ0").first;
+    EXPECT_EQ(fs::file_size(Folder() / "TAKE_DAT.ZQ0"), (TakeData::FirstFreeCluster(formerLength, 16384) + 6) * 16384);
 }
 
 }  // namespace

@@ -92,6 +92,18 @@ std::vector<std::string> ListFolder(const fs::path& folder) {
     return names;
 }
 
+uint64_t PendingOutputSize(const fs::path& output) {
+    const std::string prefix = "." + output.filename().string() + ".";
+    std::error_code error;
+    for (fs::directory_iterator it(output.parent_path(), error), end; !error && it != end; it.increment(error)) {
+        if (it->path().filename().string().rfind(prefix, 0) == 0) {
+            const uint64_t size = fs::file_size(it->path(), error);
+            return error ? 0 : size;
+        }
+    }
+    return 0;
+}
+
 TreeSnapshot SnapshotTree(const fs::path& root) {
     TreeSnapshot snapshot;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {

@@ -10,11 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "UiTestSupport.h"
+#include "cardfs/SongJournal.h"
 #include "ui/DriveSelector.h"
 #include "ui/FolderRequests.h"
 #include "ui/FunctionButton.h"
@@ -231,6 +233,36 @@ TEST_F(MainDialog, ASongWhoseInformationCannotBeReadIsListedAndSaysWhy) {
     EXPECT_EQ(harness.messages.messages, std::vector<std::string>{"Failed to read song."});
     EXPECT_EQ(harness.messages.details, std::vector<std::string>{info.string() + ": Is a directory"});
     EXPECT_FALSE(Read(dialog).informationEnabled);
+}
+
+// An import that a crash interrupted is put back when the song is opened, and the
+// user is told.
+TEST_F(MainDialog, OpeningASongTellsWhatBecameOfAnImportThatACrashInterrupted) {
+    namespace fs = std::filesystem;
+    CB::Card card;
+    card.songs.push_back(SongWithCells(1, "TAKES", "ZQ-A10", {{1, 1}}));
+    const QString root = harness.AddCard("card", card);
+    const fs::path folder = fs::path(root.toStdString()) / "Kyntel" / "Zq0" / "SONG0001.ZQ0";
+    const fs::path takeData = folder / "TAKE_DAT.ZQ0";
+    const uint64_t length = fs::file_size(takeData);
+    // The journal of an import that was growing the take data when it crashed.
+    ZQLib::ZQ::CSongJournal journal;
+    journal.songFolder = ZQLib::ZQ::RealFolderPath(folder.string());
+    journal.entries.resize(1);
+    ZQLib::CResultDetail problem;
+    ASSERT_TRUE(ZQLib::ZQ::JournalGrowth(takeData.string(), length + 16384, journal.entries[0], problem));
+    ASSERT_TRUE(journal.Write(problem)) << problem.Text();
+    fs::resize_file(takeData, length + 8192);  // part of the way
+
+    harness.Open();
+    harness.ChooseDrive(root);
+    ASSERT_EQ(harness.messages.messages.size(), 1u);
+    EXPECT_EQ(harness.messages.messages[0], folder.string() +
+                                                ": an interrupted import into this song was undone; the song is as it "
+                                                "was before it");
+    EXPECT_EQ(fs::file_size(takeData), length);
+    EXPECT_TRUE(Read(harness.dialog()).informationEnabled);
+    EXPECT_EQ(harness.messages.details, std::vector<std::string>{""});
 }
 
 TEST_F(MainDialog, SongsAreListedByNumberAndASongChangeShowsTheNewSong) {

@@ -294,6 +294,32 @@ TEST_F(BinaryFileStreamTest, ReadOnlyStreamRefusesWrites) {
     EXPECT_EQ(Slurp(file), (std::vector<unsigned char>{1, 2, 3}));
 }
 
+// Sync puts what is buffered into the file and keeps it open; SetLength cuts or extends
+// the file exactly, the position kept; a folder can be flushed as well.
+TEST_F(BinaryFileStreamTest, SyncWritesOutTheBufferAndSetLengthSetsTheLength) {
+    Spit(file, {1, 2, 3, 4, 5, 6});
+    CBinaryFileStream stream;
+    stream.Open(file.string(), CBinaryFileStream::ModeUpdate);
+    const unsigned char bytes[2] = {8, 9};
+    stream.seekp(1).WriteRaw(bytes, 2);
+    ASSERT_TRUE(stream.Sync());
+    EXPECT_EQ(Slurp(file), (std::vector<unsigned char>{1, 8, 9, 4, 5, 6}));
+    ASSERT_TRUE(stream.SetLength(4));
+    EXPECT_EQ(Slurp(file), (std::vector<unsigned char>{1, 8, 9, 4}));
+    EXPECT_EQ(stream.tellp(), 3);
+    ASSERT_TRUE(stream.SetLength(6));
+    EXPECT_EQ(Slurp(file), (std::vector<unsigned char>{1, 8, 9, 4, 0, 0}));
+    ASSERT_TRUE(stream.Close());
+    EXPECT_EQ(ZQLib::SyncFolder(dir.path().string()), 0);
+    EXPECT_EQ(ZQLib::SyncFolder((dir.path() / "none").string()), ENOENT);
+
+    CBinaryFileStream reader;
+    reader.Open(file.string(), CBinaryFileStream::ModeRead);
+    EXPECT_FALSE(reader.SetLength(1));
+    EXPECT_TRUE(reader.bad());
+    EXPECT_EQ(fs::file_size(file), 6u);
+}
+
 TEST_F(BinaryFileStreamTest, DestructorClosesAndKeepsWrittenData) {
     {
         CBinaryFileStream stream(ZQLib::LittleEndian);

@@ -66,6 +66,10 @@ bool CMainDialogLogic::LoadCard(const std::string& drive, int songNumber, bool r
     if (!volume_.LoadSong(number)) {
         return FailLoad(reportErrors, volume_.LastMessage(), volume_.lastDetail.Text(), true);
     }
+    // What became of an import that a crash interrupted: always worth telling.
+    if (!volume_.lastNote.Empty()) {
+        messages_.ShowWarning(volume_.lastNote.Text(), {});
+    }
     FillSongList(true);
     for (const CSongEntry& entry : controls_.songEntries) {
         if (entry.number == number) {
