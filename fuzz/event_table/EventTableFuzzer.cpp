@@ -2,17 +2,17 @@
 // what the program does with a loaded one: shows its cells, plays every cell over its
 // extent from arbitrary take data, and puts a new take. A table from a card is user
 // input: nothing may read out of bounds, crash or hang.
-
-#include <unistd.h>
+//
+// This is the slow, thorough harness (hundreds of runs a second): each run loads a
+// whole card and decodes audio. event_table_load fuzzes the load itself many times
+// faster.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <vector>
 
+#include "ScratchFolder.h"
 #include "cardfs/CardBuilder.h"
 #include "cardfs/CardPath.h"
 #include "cardfs/CardVolume.h"
@@ -20,15 +20,14 @@
 #include "convert/ChannelBlock.h"
 #include "convert/TrackReader.h"
 
-namespace fs = std::filesystem;
 using namespace ZQLib::ZQ;
 
 namespace {
 
 // One card for the whole run; each input replaces its event table.
-const fs::path& Card() {
-    static const fs::path root = [] {
-        const fs::path path = fs::temp_directory_path() / ("zq-event-fuzz-" + std::to_string(::getpid()));
+const zqfuzz::CScratchFolder& Card() {
+    static const zqfuzz::CScratchFolder root("event_table");
+    static const bool built = [] {
         CardBuilder::Song song;
         song.number = 1;
         song.takeData.assign(4 * 16384, 0);
@@ -36,10 +35,10 @@ const fs::path& Card() {
             song.takeData[i] = static_cast<uint8_t>(i * 131);
         CardBuilder::Card card;
         card.songs = {song};
-        if (!CardBuilder::Build(path.string(), card))
-            std::abort();
-        return path;
+        return CardBuilder::Build(root.path(), card);
     }();
+    if (!built)
+        std::abort();
     return root;
 }
 
@@ -49,13 +48,9 @@ constexpr uint32_t kMaxBlocks = 20000;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const fs::path table = Card() / "Kyntel" / "Zq0" / "SONG0001.ZQ0" / "TAKE_EVT.ZQ0";
-    {
-        std::ofstream out(table, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    zqfuzz::WriteWholeFile(Card() / "Kyntel/Zq0/SONG0001.ZQ0/TAKE_EVT.ZQ0", data, size);
     CCardVolume volume;
-    volume.drive = Card().string();
+    volume.drive = Card().path();
     volume.dataDirectory = std::string(kDataDirectory);
     if (!volume.LoadCard() || !volume.LoadSong(1)) {
         return 0;
