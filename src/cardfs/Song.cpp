@@ -64,6 +64,12 @@ bool CSong::LoadEvents() {
         tableClusterSize > TakeEventFile::kMaxClusterSize) {
         return false;
     }
+    // A file shorter than its lists, cells and slots is refused before they are sized.
+    const std::streamoff tableBytes =
+        TakeEventFile::kCellsOffset + TakeEventFile::kListBytes * cellCount + TakeEventFile::kSlotBytes * tableSlots;
+    if (!stream.seekg(0, std::ios_base::end) || stream.tellg() < tableBytes) {
+        return false;
+    }
 
     CSong loaded = *this;
     loaded.trackCount = tableTracks;
