@@ -1,6 +1,7 @@
 #include "ScratchFolder.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,11 +25,32 @@ fs::path ScratchBase() {
     return fs::temp_directory_path();
 }
 
+// Removes the folders of harness processes that ended without removing theirs (a
+// finding aborts, a stopped run is killed).
+void RemoveOrphans(const fs::path& base) {
+    std::error_code error;
+    for (fs::directory_iterator it(base, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        const size_t dash = name.rfind('-');
+        if (name.rfind("zq-fuzz-", 0) != 0 || dash == std::string::npos) {
+            continue;
+        }
+        char* rest = nullptr;
+        const long pid = std::strtol(name.c_str() + dash + 1, &rest, 10);
+        if (pid > 0 && *rest == '\0' && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+            std::error_code ignored;
+            fs::remove_all(it->path(), ignored);
+        }
+    }
+}
+
 }  // namespace
 
 CScratchFolder::CScratchFolder(std::string_view harness) {
+    const fs::path base = ScratchBase();
+    RemoveOrphans(base);
     const fs::path folder =
-        ScratchBase() / ("zq-fuzz-" + std::string(harness) + "-" + std::to_string(static_cast<long>(::getpid())));
+        base / ("zq-fuzz-" + std::string(harness) + "-" + std::to_string(static_cast<long>(::getpid())));
     std::error_code error;
     fs::remove_all(folder, error);  // left by an earlier process of the same number
     path_ = folder.string();
