@@ -332,11 +332,12 @@ void CSong::NumberTakes() {
         return;
     }
     uint16_t counter = 0;
-    uint16_t previousTake = kNoSlot;
+    uint16_t previousTake = 0;
     uint16_t slot = history.head;
     for (uint32_t i = 0; i < history.count && IsValidSlot(slot); ++i) {
         CTakeEvent& event = slots[slot];
-        if (event.take != previousTake) {
+        // The first event always starts take 1, whatever its take as read (0xFFFF too).
+        if (i == 0 || event.take != previousTake) {
             ++counter;
         }
         previousTake = event.take;
