@@ -1,16 +1,16 @@
 // Feeds arbitrary bytes to the song list reader: the name of a song folder and the
 // song-information file inside it. Input layout:
 //   byte 0        bit 0: the file is "SONGINFO.ZQ0" rather than "SONGINF2.ZQ0";
-//                 bit 1: its name is in lower case
+//                 bit 1: its name is in lower case; bit 2: the folder holds no file
 //   byte 1        length n of the folder name (0: "SONG0001.ZQ0")
 //   n bytes       the folder name ('/' and NUL, which no name can hold, become '_')
 //   the rest      the song-information file
 //
 // Beyond memory safety, the list is checked against the layout: the folder is listed
 // exactly when its name is a song folder's ("SONG", a digit, ".ZQ0" at the end, at
-// least 12 characters, letters in any case) and under the number its digits give; a
-// file too short for its model's fields fails the list; every field comes from its
-// offset.
+// least 12 characters, letters in any case) and holds a song-information file, and
+// under the number its digits give; a file too short for its model's fields fails the
+// list; every field comes from its offset.
 
 #include <algorithm>
 #include <cctype>
@@ -60,13 +60,17 @@ public:
         folderName_ = name;
     }
 
+    // Leaves the folder holding exactly this file (none when `data` is null).
     void SetFile(const std::string& name, const uint8_t* data, size_t size) {
         const std::string folder = data_ + "/" + folderName_ + "/";
-        if (!fileName_.empty() && fileName_ != name) {
+        if (!fileName_.empty() && (fileName_ != name || data == nullptr)) {
             zqfuzz::RemoveFile(folder + fileName_);
+            fileName_.clear();
         }
-        fileName_ = name;
-        zqfuzz::WriteWholeFile(folder + fileName_, data, size);
+        if (data != nullptr) {
+            fileName_ = name;
+            zqfuzz::WriteWholeFile(folder + fileName_, data, size);
+        }
     }
 
 private:
@@ -148,14 +152,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::transform(fileName.begin(), fileName.end(), fileName.begin(),
                        [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
     }
+    const bool hasFile = (flags & 4) == 0;
     card.SetFolderName(folderName);
-    card.SetFile(fileName, file, fileSize);
+    card.SetFile(fileName, hasFile ? file : nullptr, fileSize);
 
     CSongList list;
     const bool read = ReadSongList(card.data(), list);
     const int number = SongNumberOf(folderName);
-    if (number < 0) {
-        Expect(read && list.empty(), "a folder that is no song folder's is listed or fails the list");
+    if (number < 0 || !hasFile) {
+        Expect(read && list.empty(), "a folder that is no song's is listed or fails the list");
         return 0;
     }
     // The model name decides how far the fields reach.
