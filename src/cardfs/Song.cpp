@@ -113,6 +113,12 @@ bool CSong::LoadEvents(CResultDetail* problem) {
     if (tableClusterSize < TakeEventFile::kMinClusterSize || tableClusterSize > TakeEventFile::kMaxClusterSize) {
         return refuse("a cluster size of " + std::to_string(tableClusterSize) + " bytes");
     }
+    // A file shorter than its lists, cells and slots is refused before they are sized.
+    const std::streamoff tableBytes =
+        TakeEventFile::kCellsOffset + TakeEventFile::kListBytes * cellCount + TakeEventFile::kSlotBytes * tableSlots;
+    if (!stream.seekg(0, std::ios_base::end) || stream.tellg() < tableBytes) {
+        return false;
+    }
 
     CSong loaded = *this;
     loaded.trackCount = tableTracks;
@@ -443,11 +449,12 @@ void CSong::NumberTakes() {
         return;
     }
     uint16_t counter = 0;
-    uint16_t previousTake = kNoSlot;
+    uint16_t previousTake = 0;
     uint16_t slot = history.head;
     for (uint32_t i = 0; i < history.count && IsValidSlot(slot); ++i) {
         CTakeEvent& event = slots[slot];
-        if (event.take != previousTake) {
+        // The first event always starts take 1, whatever its take as read (0xFFFF too).
+        if (i == 0 || event.take != previousTake) {
             ++counter;
         }
         previousTake = event.take;

@@ -312,17 +312,34 @@ TEST_F(SongEventsTest, CellExtentLeavesOutSilentEvents) {
     EXPECT_EQ(s.CellExtent(64), (CBlockRange{0, 0}));
 }
 
+// Takes are numbered 1, 2, 3 in history order, one number per run of equal take values
+// as read, whatever those values are (0xFFFF included: it is a value like any other).
 TEST_F(SongEventsTest, NumberTakesCountsRunsInTheHistory) {
-    CSong& s = Load(SongWithEvents({MakeEvent(0, 0, 0, 1, 5), MakeEvent(0, 1, 0, 1, 5), MakeEvent(0, 2, 0, 1, 9),
-                                    MakeEvent(0, 3, 0, 1, 2), MakeEvent(0, 4, 0, 1, 2), MakeEvent(0, 5, 0, 1, 2)}));
-    ASSERT_TRUE(loaded);
-    s.NumberTakes();
-    std::vector<uint16_t> takes;
-    for (uint16_t slot = s.history.head; slot != kNoSlot; slot = s.slots[slot].next) {
-        takes.push_back(s.slots[slot].take);
+    const struct {
+        std::vector<uint16_t> read;
+        std::vector<uint16_t> numbered;
+    } cases[] = {
+        {{5, 5, 9, 2, 2, 2}, {1, 1, 2, 3, 3, 3}},
+        {{0xFFFF}, {1}},
+        {{0xFFFF, 0xFFFF, 3}, {1, 1, 2}},
+        {{4, 0xFFFF, 0xFFFF, 0}, {1, 2, 2, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.read));
+        std::vector<CB::Event> events;
+        for (size_t i = 0; i < c.read.size(); ++i) {
+            events.push_back(MakeEvent(0, static_cast<uint8_t>(i), 0, 1, c.read[i]));
+        }
+        CSong& s = Load(SongWithEvents(events));
+        ASSERT_TRUE(loaded);
+        s.NumberTakes();
+        std::vector<uint16_t> takes;
+        for (uint16_t slot = s.history.head; slot != kNoSlot; slot = s.slots[slot].next) {
+            takes.push_back(s.slots[slot].take);
+        }
+        EXPECT_EQ(takes, c.numbered);
+        EXPECT_EQ(s.takeCount, c.numbered.back());
     }
-    EXPECT_EQ(takes, (std::vector<uint16_t>{1, 1, 2, 3, 3, 3}));
-    EXPECT_EQ(s.takeCount, 3);
 }
 
 CTakeEvent NewTake(uint8_t track, uint8_t vtrack, uint32_t length) {
