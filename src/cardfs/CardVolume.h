@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "base/BlockRange.h"
 #include "base/ResultDetail.h"
 #include "cardfs/ResultCode.h"
 #include "cardfs/Song.h"
 #include "cardfs/SongList.h"
 #include "cardfs/SongLock.h"
-#include "wavefile/BlockRange.h"
 #include "wavefile/WaveFileInfo.h"
 
 namespace ZQLib::ZQ {

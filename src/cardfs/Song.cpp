@@ -5,9 +5,9 @@
 #include <string>
 #include <utility>
 
+#include "base/BinaryFileStream.h"
 #include "cardfs/CardPath.h"
 #include "cardfs/TakeDataFile.h"
-#include "wavefile/BinaryFileStream.h"
 
 namespace ZQLib::ZQ {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/BlockRange.h"
 #include "base/ResultDetail.h"
 #include "cardfs/SongList.h"
-#include "wavefile/BlockRange.h"
 
 namespace ZQLib::ZQ {
 

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "wavefile/BinaryFileStream.h"
+#include "base/BinaryFileStream.h"
 
 namespace ZQLib::ZQ {
 

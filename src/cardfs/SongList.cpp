@@ -10,10 +10,10 @@
 #include <system_error>
 #include <vector>
 
+#include "base/BinaryFileStream.h"
 #include "cardfs/CardPath.h"
 #include "cardfs/ModelTable.h"
 #include "cardfs/Song.h"
-#include "wavefile/BinaryFileStream.h"
 
 namespace ZQLib::ZQ {
 

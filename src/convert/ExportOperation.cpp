@@ -9,15 +9,15 @@
 #include <memory>
 #include <string>
 
+#include "base/BinaryFileStream.h"
+#include "base/ChannelBlock.h"
 #include "cardfs/CardFiles.h"
 #include "cardfs/CardVolume.h"
 #include "cardfs/SongLock.h"
 #include "cardfs/TakeDataFile.h"
-#include "convert/ChannelBlock.h"
 #include "convert/ProgressUI.h"
 #include "convert/ReplacementFile.h"
 #include "convert/TrackReader.h"
-#include "wavefile/BinaryFileStream.h"
 #include "wavefile/IWaveFile.h"
 
 namespace ZQLib::ZQ {

@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "base/BinaryFileStream.h"
+#include "base/ChannelBlock.h"
 #include "cardfs/CardPath.h"
 #include "cardfs/CardVolume.h"
 #include "cardfs/SongJournal.h"
 #include "cardfs/SongLock.h"
 #include "cardfs/TakeDataFile.h"
-#include "convert/ChannelBlock.h"
 #include "convert/ProgressUI.h"
 #include "convert/TrackWriter.h"
 #include "convert/WaveSource.h"
-#include "wavefile/BinaryFileStream.h"
 
 namespace ZQLib::ZQ {
 

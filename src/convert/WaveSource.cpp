@@ -1,7 +1,7 @@
 #include "convert/WaveSource.h"
 
+#include "base/BinaryFileStream.h"
 #include "codec/BlockEncoder.h"
-#include "wavefile/BinaryFileStream.h"
 
 namespace ZQLib::ZQ {
 
