@@ -116,9 +116,9 @@ void CMainDialogLogic::ShowSongInformation(bool enable) {
 }
 
 void CMainDialogLogic::EnableStereoLinkButtons(bool enable) {
-    controls_.linkEnabled = CLinkStates{};
+    controls_.linkEnabled = ZQApp::CPairStates{};
     if (enable && SongLoaded()) {
-        controls_.linkEnabled = UsableLinks(volume_.song->trackCount);
+        controls_.linkEnabled = ZQApp::UsableLinks(ZQApp::UsableTrackCount(*volume_.song));
     }
     view_.ControlsChanged();
 }
@@ -127,7 +127,7 @@ void CMainDialogLogic::ApplyModelLinks() {
     if (!SongLoaded()) {
         return;
     }
-    if (const auto links = ModelDefaultLinks(volume_.song->info.model)) {
+    if (const auto links = ZQApp::ModelDefaultLinks(volume_.song->info.model)) {
         for (int pair = 0; pair < kStereoPairCount; ++pair) {
             matrix_.SetLinkOn(pair, (*links)[pair]);
         }

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "app/SongCells.h"
 #include "cardfs/CardVolume.h"
 #include "ui/logic/CellGrid.h"
 #include "ui/logic/IMatrixView.h"
 #include "ui/logic/SongEntry.h"
-#include "ui/logic/StereoLinkRules.h"
 #include "ui/logic/TrackMatrixModel.h"
 
 namespace ZQWC {
@@ -26,7 +26,7 @@ struct CMainDialogControls {
     std::string dataType;
     bool goEnabled = false;
     bool exportAllEnabled = true;
-    CLinkStates linkEnabled{};
+    ZQApp::CPairStates linkEnabled{};
 };
 
 // The main dialog's view: told when what it shows has changed.
