@@ -32,21 +32,6 @@ std::string DirectoryOf(const std::string& path) {
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
 }
 
-// Writes the complete header of the file at `path`, whose samples are already there.
-bool RewriteHeader(const CWaveFileInfo& info, const std::string& path, std::string& reason) {
-    std::unique_ptr<IWaveFile> file = CreateWaveFile(info.type);
-    if (!file) {
-        reason = "unknown wave file type";
-        return false;
-    }
-    const bool written = file->Open(path, CBinaryFileStream::ModeUpdate) && file->WriteHeader(&info);
-    if (file->Close() && written) {
-        return true;
-    }
-    reason = file->GetFailureReason();
-    return false;
-}
-
 // Refuses, before anything is written, an output that would replace a folder, or that
 // is one of the card's own files (through a link, say): the export would destroy the
 // very audio it reads.
@@ -197,12 +182,11 @@ bool CCardVolume::Export(uint8_t cellA, uint8_t cellB, bool stereo) {
     }
 
     takeData.Close();
-    if (!output->Close()) {
+    // The header, for the frames written, goes in front of the samples; then the file is
+    // pushed to the device, once, and put in place.
+    const bool headerWritten = output->Rewind() && output->WriteHeader(waveFile.get());
+    if (!output->Close() || !headerWritten) {
         return writeFailure();
-    }
-    std::string reason;
-    if (!RewriteHeader(*waveFile, replacement.TemporaryPath(), reason)) {
-        return Fail(WaveWriteError, CResultDetail::Of(path, reason));
     }
     if (!replacement.Commit(detail)) {
         return Fail(WaveWriteError, std::move(detail));
