@@ -29,7 +29,8 @@ std::string CCellOrPair::Text() const {
     if (!paired) {
         return cell.Text();
     }
-    return std::to_string(cell.track + 1) + "-" + std::to_string(cell.track + 2) + "/" + std::to_string(cell.vtrack + 1);
+    return std::to_string(cell.track + 1) + "-" + std::to_string(cell.track + 2) + "/" +
+           std::to_string(cell.vtrack + 1);
 }
 
 }  // namespace ZQApp

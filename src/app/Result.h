@@ -18,9 +18,9 @@ namespace ZQApp {
 // same (an import that a crash interrupted was found and put right).
 struct CResult {
     ZQLib::ZQ::EResultCode code = ZQLib::ZQ::Ok;
-    std::string message;           // the code's own text; empty after a success
-    ZQLib::CResultDetail detail;   // what the failure concerned and why; may be empty
-    ZQLib::CResultDetail note;     // a remark on a success; may be empty
+    std::string message;          // the code's own text; empty after a success
+    ZQLib::CResultDetail detail;  // what the failure concerned and why; may be empty
+    ZQLib::CResultDetail note;    // a remark on a success; may be empty
 
     bool Succeeded() const { return code == ZQLib::ZQ::Ok; }
     // A failure of the card as a whole (gone, not the recorder's, unreadable) rather than
@@ -34,6 +34,15 @@ struct CResult {
     // What the last operation of `volume` left: its result, message in the words of its
     // song, detail and note.
     static CResult Of(const ZQLib::ZQ::CCardVolume& volume);
+};
+
+// What a conversion did.
+struct CConversionOutcome {
+    CResult result;
+    // Stopped through its progress sink. A success: an export keeps a valid file of the
+    // frames written so far, an import leaves the card as it was.
+    bool cancelled = false;
+    uint32_t frames = 0;  // frames an export wrote to its file
 };
 
 }  // namespace ZQApp

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "app/OutputNames.h"
 #include "cardfs/ModelTable.h"
 #include "cli/CardSession.h"
 #include "cli/Commands.h"
 #include "cli/Diagnostics.h"
 #include "cli/Interrupt.h"
 #include "cli/TerminalProgress.h"
-#include "convert/ExportFileName.h"
 
 namespace ZQCard {
 
@@ -110,7 +110,7 @@ int RunExport(const ExportOptions& options) {
     std::vector<CExportJob> jobs;
     bool anyExists = false;
     for (const CCellArgument& cell : cells) {
-        CExportJob job{cell, BuildExportFileName(options.output, cell.vtrack, cell.track, cell.paired)};
+        CExportJob job{cell, ZQApp::BuildExportFileName(options.output, cell.vtrack, cell.track, cell.paired)};
         if (!options.force && Exists(job.path)) {
             PrintMessage(job.path + " already exists.");
             anyExists = true;

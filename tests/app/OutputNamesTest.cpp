@@ -1,6 +1,15 @@
+// The names of the conversions' files: export outputs named after the one chosen, the
+// extension that picks the format, and what a path names.
+#include "app/OutputNames.h"
+
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
-#include "convert/ExportFileName.h"
+#include <filesystem>
+#include <fstream>
+
+#include "support/TempDir.h"
 
 namespace {
 
@@ -32,8 +41,66 @@ const NameCase kNameCases[] = {
 TEST(ExportFileNameTest, InsertsTheCellOrPairBeforeTheExtension) {
     for (const NameCase& c : kNameCases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(ZQLib::ZQ::BuildExportFileName(c.path, c.vtrack, c.track, c.paired), c.expected);
+        EXPECT_EQ(ZQApp::BuildExportFileName(c.path, c.vtrack, c.track, c.paired), c.expected);
     }
+}
+
+TEST(ReplaceExtension, ReplacesTheExtensionOfTheFileName) {
+    struct Case {
+        const char* name;
+        const char* extension;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"take.aif", ".wav", "take.wav"},
+        {"take.wav", ".aif", "take.aif"},
+        {"", ".wav", ".wav"},
+        {"take", ".aif", "take.aif"},
+        {"my.take.wav", ".aif", "my.take.aif"},
+        {"/home/me/mix.d/take", ".wav", "/home/me/mix.d/take.wav"},
+        {"/home/me/mix.d/take.aif", ".wav", "/home/me/mix.d/take.wav"},
+        {"take.", ".wav", "take.wav"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ZQApp::ReplaceExtension(c.name, c.extension), c.result) << c.name;
+    }
+}
+
+TEST(WaveTypeOfName, TheExtensionChoosesTheFormat) {
+    using ZQLib::ZQ::EWaveFileType;
+    EXPECT_EQ(ZQApp::WaveTypeOfName("take.wav"), EWaveFileType::Riff);
+    EXPECT_EQ(ZQApp::WaveTypeOfName("/x/take.WAV"), EWaveFileType::Riff);
+    EXPECT_EQ(ZQApp::WaveTypeOfName("take.aif"), EWaveFileType::Aiff);
+    EXPECT_EQ(ZQApp::WaveTypeOfName("take.AIFF"), EWaveFileType::Aiff);
+    EXPECT_EQ(ZQApp::WaveTypeOfName("a.b/take.aiff"), EWaveFileType::Aiff);
+    EXPECT_FALSE(ZQApp::WaveTypeOfName("take.mp3"));
+    EXPECT_FALSE(ZQApp::WaveTypeOfName("take"));
+    EXPECT_FALSE(ZQApp::WaveTypeOfName("my.wav/take"));
+    EXPECT_FALSE(ZQApp::WaveTypeOfName("take.wav.txt"));
+}
+
+TEST(ConversionTitles, TheOutputsFileNameOrImporting) {
+    EXPECT_EQ(ZQApp::ExportTitle("/home/me/mix/song_01_02.wav"), "song_01_02.wav exporting...");
+    EXPECT_EQ(ZQApp::ExportTitle("take.aif"), "take.aif exporting...");
+    EXPECT_STREQ(ZQApp::kImportTitle, "Importing...");
+}
+
+// What a path names, on a real file system: anything at all is replaced by an output.
+TEST(PathExists, FilesFoldersLinksAndPipes) {
+    const zqtest::TempDir dir;
+    const std::filesystem::path folder = dir.path() / "folder";
+    const std::filesystem::path file = dir.path() / "take.wav";
+    const std::filesystem::path dangling = dir.path() / "dangling";
+    const std::filesystem::path pipe = dir.path() / "pipe.wav";
+    std::filesystem::create_directory(folder);
+    std::ofstream(file) << "RIFF";
+    std::filesystem::create_symlink(dir.path() / "gone", dangling);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::filesystem::path& path : {file, folder, dangling, pipe}) {
+        EXPECT_TRUE(ZQApp::PathExists(path.string())) << path;
+    }
+    EXPECT_FALSE(ZQApp::PathExists((dir.path() / "none").string()));
+    EXPECT_FALSE(ZQApp::PathExists(""));
 }
 
 }  // namespace

@@ -109,16 +109,15 @@ TEST_P(SongCells, AnUnavailableCellOrPairSaysWhy) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Songs, SongCells, ::testing::ValuesIn(kTrackCases),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             for (char& ch : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) {
-                                     ch = '_';
-                                 }
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Songs, SongCells, ::testing::ValuesIn(kTrackCases), [](const auto& info) {
+    std::string name = info.param.name;
+    for (char& ch : name) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) {
+            ch = '_';
+        }
+    }
+    return name;
+});
 
 TEST(StereoLinks, EachModelLinksItsOwnPairs) {
     using namespace ZQLib::ZQ;

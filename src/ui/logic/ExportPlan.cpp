@@ -1,6 +1,6 @@
 #include "ui/logic/ExportPlan.h"
 
-#include "convert/ExportFileName.h"
+#include "app/OutputNames.h"
 #include "ui/logic/TrackMatrixModel.h"
 #include "ui/logic/WaveFileFilters.h"
 
@@ -37,7 +37,7 @@ std::vector<CExportJob> PlanExport(const CTrackMatrixModel& matrix) {
 
 std::string ExportOutputPath(const std::string& chosenPath, const CExportJob& job,
                              const std::string& defaultExtension) {
-    const std::string named = ZQLib::ZQ::BuildExportFileName(chosenPath, job.vtrack, job.track, job.paired);
+    const std::string named = ZQApp::BuildExportFileName(chosenPath, job.vtrack, job.track, job.paired);
     return ReplaceExtension(named, "." + defaultExtension.substr(0, kExtensionLength));
 }
 
