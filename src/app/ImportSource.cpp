@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "app/CancelWatch.h"
 #include "app/CardSession.h"
 #include "app/SongCells.h"
@@ -39,11 +41,12 @@ CResult ReadFailure(const std::string& path, const std::string& reason) {
 // Only a regular file is read as an import's source.
 bool RefuseIrregularFile(const std::string& path, CResult& failure) {
     struct stat info;
-    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        failure = ReadFailure(path, ZQLib::CBinaryFileStream::DescribeError(ZQLib::CBinaryFileStream::kNotRegularFile));
-        return true;
+    if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) {
+        return false;  // a file that is not there is reported when it is read
     }
-    return false;
+    const int error = S_ISDIR(info.st_mode) ? EISDIR : ZQLib::CBinaryFileStream::kNotRegularFile;
+    failure = ReadFailure(path, ZQLib::CBinaryFileStream::DescribeError(error));
+    return true;
 }
 
 }  // namespace

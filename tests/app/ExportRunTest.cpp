@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "AppCards.h"
-#include "convert/ConvertFixture.h"
 #include "app/CardSession.h"
 #include "app/ExportPlan.h"
 #include "app/OutputNames.h"
+#include "convert/ConvertFixture.h"
 #include "convert/RegionTracker.h"
 #include "support/Files.h"
 
@@ -60,9 +60,9 @@ const CCellOrPair kPair = CCellOrPair::PairOf({0, 0});
 
 TEST_F(SessionExport, ThePlanNamesEachOutputAfterTheOneChosenAndSaysWhatIsThere) {
     zqtest::WriteBytes(cards.out / "take_0708_04.wav", {1, 2, 3});
-    const std::vector<CExportOutput> outputs = PlanExport(
-        {kCell1, CCellOrPair::Single({2, 1}), CCellOrPair::PairOf({7, 3})}, (cards.out / "take.wav").string(),
-        EWaveFileType::Aiff);
+    const std::vector<CExportOutput> outputs =
+        PlanExport({kCell1, CCellOrPair::Single({2, 1}), CCellOrPair::PairOf({7, 3})},
+                   (cards.out / "take.wav").string(), EWaveFileType::Aiff);
     ASSERT_EQ(outputs.size(), 3u);
     EXPECT_EQ(outputs[0].path, (cards.out / "take_01_01.wav").string());
     EXPECT_EQ(outputs[1].path, (cards.out / "take_03_02.wav").string());

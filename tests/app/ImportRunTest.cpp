@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "AppCards.h"
-#include "convert/ConvertFixture.h"
 #include "app/CardSession.h"
+#include "convert/ConvertFixture.h"
 #include "convert/RegionTracker.h"
 #include "support/Files.h"
 
@@ -109,6 +109,7 @@ TEST_F(SessionImport, TheChecksBeforeAnImportRefuseAtOnceAndWriteNothing) {
     const CheckCase cases[] = {
         {"a named pipe", 1, "pipe.wav", cell, ZQLib::ZQ::WaveReadError, "Failed to read wave file.",
          "pipe.wav: not a regular file"},
+        {"a folder", 1, "", cell, ZQLib::ZQ::WaveReadError, "Failed to read wave file.", "Is a directory"},
         {"no wave file", 1, "text.wav", cell, ZQLib::ZQ::WaveReadError, "Failed to read wave file.",
          "not a RIFF WAVE or AIFF file"},
         {"no file", 1, "none.wav", cell, ZQLib::ZQ::WaveReadError, "Failed to read wave file.",
@@ -202,8 +203,7 @@ TEST_F(SessionImport, AFileIntoACellAndACancelThatLeavesTheCardAsItWas) {
     zqtest::WriteWav(wav, 1, 44100, samples);
     const std::vector<std::vector<uint8_t>> before = SongFiles(1);
     zqtest::RecordingProgress cancelling(10);
-    const CConversionOutcome cancelled =
-        session.Import({wav.string(), CCellOrPair::Single({4, 4})}, &cancelling);
+    const CConversionOutcome cancelled = session.Import({wav.string(), CCellOrPair::Single({4, 4})}, &cancelling);
     EXPECT_TRUE(cancelled.result.Succeeded());
     EXPECT_TRUE(cancelled.cancelled);
     EXPECT_TRUE(SongFiles(1) == before);
