@@ -36,6 +36,10 @@ struct CCell {
     constexpr bool operator==(const CCell&) const = default;
 };
 
+// The first track of stereo pair `pair` (0 for tracks 1-2 ... 3 for tracks 7-8): the
+// pair's odd-numbered track, counted from 1.
+constexpr int FirstTrackOfPair(int pair) { return pair * 2; }
+
 // What one wave file holds: one cell, or the two cells of a stereo pair in one V-track,
 // the pair's odd-numbered track (from 1) on the left.
 struct CCellOrPair {
