@@ -341,7 +341,10 @@ bool CCardVolume::Import() {
     // flushed before the next; then the journal goes.
     bool cancelled = false;
     EResultCode failure = WriteTake(*this, plan, cancelled, detail);
-    if (failure == Ok && !cancelled && !journal.WriteNewBytes(detail)) {
+    // The new event table and the cleared song-information byte: the bytes the journal
+    // holds as the import leaves them.
+    if (failure == Ok && !cancelled &&
+        !(plan.changed.SaveEvents(&detail) && ClearSongInformationByte(*song, &detail))) {
         failure = SongWriteError;
     }
     if (failure != Ok || cancelled) {
