@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "wavefile/BinaryFileStream.h"
+#include "base/BinaryFileStream.h"
 #include "wavefile/IWaveFile.h"
 
 namespace {

@@ -13,11 +13,11 @@
 #include <string>
 
 #include "ScratchFolder.h"
+#include "base/ChannelBlock.h"
 #include "cardfs/CardBuilder.h"
 #include "cardfs/CardPath.h"
 #include "cardfs/CardVolume.h"
 #include "cardfs/TakeDataFile.h"
-#include "convert/ChannelBlock.h"
 #include "convert/TrackReader.h"
 
 using namespace ZQLib::ZQ;

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "convert/ChannelBlock.h"
-#include "wavefile/BinaryFileStream.h"
+#include "base/BinaryFileStream.h"
+#include "base/ChannelBlock.h"
 #include "wavefile/IWaveFile.h"
 #include "wavefile/WaveFileInfo.h"
 

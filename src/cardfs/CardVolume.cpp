@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/BinaryFileStream.h"
 #include "cardfs/CardPath.h"
 #include "cardfs/SongJournal.h"
-#include "wavefile/BinaryFileStream.h"
 
 namespace ZQLib::ZQ {
 

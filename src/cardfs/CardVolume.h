@@ -6,17 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "base/BlockRange.h"
 #include "base/ResultDetail.h"
 #include "cardfs/ResultCode.h"
 #include "cardfs/Song.h"
 #include "cardfs/SongList.h"
 #include "cardfs/SongLock.h"
-#include "wavefile/BlockRange.h"
+#include "codec/BlockEncoder.h"
 #include "wavefile/WaveFileInfo.h"
 
 namespace ZQLib::ZQ {
 
 class IProgressUI;
+class ISampleSource;
 
 // The one object through which a recorder card is reached: where the recorder's data
 // lies, whether it is the recorder's own and writable, the song list, the current song,
@@ -70,6 +72,10 @@ public:
     void PrepareImport();
     // Bytes the import adds to the take data file for the wave file's channels.
     uint64_t GetImportSize() const;
+    // The same for `targetCells` target cells, one run of clusters each, whatever the
+    // file's channels: a mono file fills every target, channels past the targets are
+    // dropped.
+    uint64_t GetImportSize(size_t targetCells) const;
     // Holds the song's lock alone from reading the table to its last write, and keeps a
     // rollback journal off the card, so that a crash at any moment leaves the song
     // either as it was or with the whole take once it is opened again.
@@ -91,6 +97,11 @@ public:
     // it succeeded: an import that a crash interrupted was found and undone or kept.
     CResultDetail lastNote;
     IProgressUI* progress = nullptr;  // not owned; attached for one conversion
+    // Where an import reads its samples, described by waveFile: not owned, attached for
+    // one import; none reads the wave file waveFile names.
+    ISampleSource* importSource = nullptr;
+    // How hard an import's encoder works for each block.
+    EEncoderQuality importQuality = EEncoderQuality::Standard;
     // How long a load, export or import waits for a song that another program is
     // changing (or, for an import, reading) before it gives up.
     std::chrono::milliseconds lockWait = kSongLockWait;

@@ -5,9 +5,9 @@
 #include <string>
 #include <utility>
 
+#include "base/BinaryFileStream.h"
 #include "cardfs/CardPath.h"
 #include "cardfs/TakeDataFile.h"
-#include "wavefile/BinaryFileStream.h"
 
 namespace ZQLib::ZQ {
 
@@ -254,16 +254,20 @@ std::vector<uint8_t> CSong::EventTableBytes() const {
     return std::move(out.bytes);
 }
 
-bool CSong::SaveEvents() const {
+bool CSong::SaveEvents(CResultDetail* failure) const {
     CBinaryFileStream stream(LittleEndian);
     stream.Open(EventFilePath(), CBinaryFileStream::ModeUpdate);
-    if (!stream.IsOpen()) {
-        return false;
-    }
     const std::vector<uint8_t> bytes = EventTableBytes();
     stream.seekp(TakeEventFile::kListsOffset).WriteRaw(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     const bool written = stream.good();
-    return stream.Close() && written;
+    if (stream.Close() && written) {
+        return true;
+    }
+    if (failure != nullptr) {
+        *failure =
+            CResultDetail::Of(EventFilePath(), stream.LastError() != 0 ? stream.LastErrorText() : "cannot be written");
+    }
+    return false;
 }
 
 uint16_t CSong::AllocateSlot() {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/BlockRange.h"
 #include "base/ResultDetail.h"
 #include "cardfs/SongList.h"
-#include "wavefile/BlockRange.h"
 
 namespace ZQLib::ZQ {
 
@@ -77,7 +77,8 @@ public:
     // position relies on it. `problem`, when given, says what was wrong.
     bool LoadEvents(CResultDetail* problem = nullptr);
     // Writes the lists and slots back, flushed; the 64-byte header is left as it is.
-    bool SaveEvents() const;
+    // `failure`, when given, names the file and says why it could not be written.
+    bool SaveEvents(CResultDetail* failure = nullptr) const;
     // The bytes SaveEvents writes at TakeEventFile::kListsOffset.
     std::vector<uint8_t> EventTableBytes() const;
     std::string EventFilePath() const;

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "wavefile/BinaryFileStream.h"
+#include "base/BinaryFileStream.h"
 
 namespace ZQLib::ZQ {
 
@@ -410,25 +410,6 @@ CSongJournal::ERead CSongJournal::Read(const std::string& realSongFolder, CSongJ
         return ERead::Damaged;
     }
     return ERead::Read;
-}
-
-bool CSongJournal::WriteNewBytes(CResultDetail& problem) const {
-    for (const CJournalEntry& entry : entries) {
-        if (entry.newBytes.empty()) {
-            continue;
-        }
-        const std::string path = FilePath(entry);
-        CBinaryFileStream stream(LittleEndian);
-        stream.Open(path, CBinaryFileStream::ModeUpdate);
-        stream.seekp(static_cast<std::streamoff>(entry.regionOffset))
-            .WriteRaw(entry.newBytes.data(), static_cast<std::streamsize>(entry.newBytes.size()));
-        const bool written = stream.good();
-        if (!stream.Close() || !written) {
-            problem = CResultDetail::Of(path, stream.LastError() != 0 ? stream.LastErrorText() : "cannot be written");
-            return false;
-        }
-    }
-    return true;
 }
 
 CSongJournal::EState CSongJournal::Inspect() const {

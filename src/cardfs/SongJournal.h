@@ -74,9 +74,6 @@ public:
     // Reads the journal of `realSongFolder`, if there is one.
     static ERead Read(const std::string& realSongFolder, CSongJournal& journal, CResultDetail& problem);
 
-    // Writes the new bytes of every entry that has some, in order, each file flushed
-    // before the next is touched.
-    bool WriteNewBytes(CResultDetail& problem) const;
     // Compares the song's files with the journal.
     EState Inspect() const;
     // Puts every file back as it was, last entry first, each flushed; the journal stays.

@@ -10,10 +10,10 @@
 #include <system_error>
 #include <vector>
 
+#include "base/BinaryFileStream.h"
 #include "cardfs/CardPath.h"
 #include "cardfs/ModelTable.h"
 #include "cardfs/Song.h"
-#include "wavefile/BinaryFileStream.h"
 
 namespace ZQLib::ZQ {
 
@@ -243,17 +243,25 @@ bool OpenSongInformationForUpdate(const CSong& song, CBinaryFileStream& stream) 
 
 }  // namespace
 
-bool WriteSongInformationByte(const CSong& song, uint8_t value) {
+bool ClearSongInformationByte(const CSong& song, CResultDetail* failure) {
     CBinaryFileStream stream(BigEndian);
-    if (!OpenSongInformationForUpdate(song, stream)) {
-        return false;
+    const bool opened = OpenSongInformationForUpdate(song, stream);
+    const uint8_t cleared = 0;
+    if (opened) {
+        stream.seekp(LayoutOf(song.info.model).clearedByte).WriteRaw(&cleared, 1);
     }
-    stream.seekp(LayoutOf(song.info.model).clearedByte).WriteRaw(&value, 1);
-    const bool written = stream.good();
-    return stream.Close() && written;
+    const bool written = opened && stream.good();
+    if (stream.Close() && written) {
+        return true;
+    }
+    if (failure != nullptr) {
+        *failure = stream.GetFileName().empty()
+                       ? CResultDetail::Of(song.FolderPath(), "model not known: no song-information file to write")
+                       : CResultDetail::Of(stream.GetFileName(),
+                                           stream.LastError() != 0 ? stream.LastErrorText() : "cannot be written");
+    }
+    return false;
 }
-
-bool ClearSongInformationByte(const CSong& song) { return WriteSongInformationByte(song, 0); }
 
 bool LocateSongInformationByte(const CSong& song, std::string& path, uint64_t& offset) {
     const char* fileName = SongInformationFileNameForWriting(song.info.model);

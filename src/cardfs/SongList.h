@@ -76,13 +76,13 @@ struct CSongListOutcome {
 // file that opens but cannot be read makes the whole list fail (the list is left empty).
 bool ReadSongList(const std::string& dataDirectoryPath, CSongList& list, CSongListOutcome* outcome = nullptr);
 
-// Clears the byte of the song-information file that an import resets.
-bool ClearSongInformationByte(const CSong& song);
+// Clears the byte of the song-information file that an import resets, flushed. False
+// when the file is missing, write-protected or cannot be written, and for a song of
+// unknown model, which has no such file; `failure`, when given, then says which and why.
+bool ClearSongInformationByte(const CSong& song, CResultDetail* failure = nullptr);
 // Reads that byte from the file an import writes, opened for writing: false when the
 // file is missing, write-protected or too short; `failure` then says which file and why.
 bool ProbeSongInformationByte(const CSong& song, uint8_t& value, CResultDetail* failure = nullptr);
-// Writes that byte (an import that fails later puts the old value back).
-bool WriteSongInformationByte(const CSong& song, uint8_t value);
 // Where that byte lies: the file an import writes and the byte's offset in it. False
 // for a song of unknown model, which has no such file.
 bool LocateSongInformationByte(const CSong& song, std::string& path, uint64_t& offset);

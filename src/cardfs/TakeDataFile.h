@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "wavefile/BinaryFileStream.h"
+#include "base/BinaryFileStream.h"
 
 namespace ZQLib::ZQ {
 

@@ -1,16 +1,12 @@
 #include "cli/CommandArguments.h"
 
 #include <algorithm>
-#include <cstdio>
-
-#include "cardfs/CardPath.h"
-#include "cardfs/ModelTable.h"
 
 namespace ZQCard {
 
 namespace {
 
-constexpr int kMaxTracks = 8;
+constexpr int kMaxTracks = ZQApp::kTrackCount;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -33,23 +29,7 @@ void Tell(std::string* problem, const std::string& text) {
 
 }  // namespace
 
-uint8_t CCellArgument::Cell() const { return static_cast<uint8_t>(track * ZQLib::ZQ::kVtracksPerTrack + vtrack); }
-
-uint8_t CCellArgument::PartnerCell() const {
-    return static_cast<uint8_t>((track ^ 1) * ZQLib::ZQ::kVtracksPerTrack + vtrack);
-}
-
-std::string CCellArgument::Text() const {
-    char text[48];
-    if (paired) {
-        std::snprintf(text, sizeof(text), "%d-%d/%d", track + 1, track + 2, vtrack + 1);
-    } else {
-        std::snprintf(text, sizeof(text), "%d/%d", track + 1, vtrack + 1);
-    }
-    return text;
-}
-
-std::optional<CCellArgument> ParseCellArgument(std::string_view text, std::string* problem) {
+std::optional<ZQApp::CCellOrPair> ParseCellArgument(std::string_view text, std::string* problem) {
     std::string quoted = "'";
     quoted.append(text).append("'");
     const size_t slash = text.find('/');
@@ -67,17 +47,15 @@ std::optional<CCellArgument> ParseCellArgument(std::string_view text, std::strin
         Tell(problem, "invalid cell " + quoted + ": tracks and V-tracks run from 1 to 8");
         return std::nullopt;
     }
-    CCellArgument cell;
-    cell.track = *first - 1;
-    cell.vtrack = *vtrack - 1;
-    if (second) {
-        if (*first % 2 == 0 || *second != *first + 1) {
-            Tell(problem, "invalid stereo pair " + quoted + ": an odd track and the next one, as 3-4/2");
-            return std::nullopt;
-        }
-        cell.paired = true;
+    const ZQApp::CCell cell{*first - 1, *vtrack - 1};
+    if (!second) {
+        return ZQApp::CCellOrPair::Single(cell);
     }
-    return cell;
+    if (*first % 2 == 0 || *second != *first + 1) {
+        Tell(problem, "invalid stereo pair " + quoted + ": an odd track and the next one, as 3-4/2");
+        return std::nullopt;
+    }
+    return ZQApp::CCellOrPair::PairOf(cell);
 }
 
 std::optional<uint32_t> ParseSongNumber(std::string_view text) {
@@ -93,23 +71,6 @@ std::optional<uint32_t> ParseSongNumber(std::string_view text) {
         number = std::min(number * 10 + static_cast<uint32_t>(c - '0'), kBeyondAnySong);
     }
     return number;
-}
-
-std::optional<ZQLib::ZQ::EWaveFileType> WaveTypeOfOutputName(std::string_view path) {
-    const size_t slash = path.find_last_of('/');
-    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    const size_t dot = name.find_last_of('.');
-    if (dot == std::string_view::npos) {
-        return std::nullopt;
-    }
-    const std::string_view extension = name.substr(dot + 1);
-    if (ZQLib::ZQ::EqualsIgnoringCase(extension, "wav")) {
-        return ZQLib::ZQ::EWaveFileType::Riff;
-    }
-    if (ZQLib::ZQ::EqualsIgnoringCase(extension, "aif") || ZQLib::ZQ::EqualsIgnoringCase(extension, "aiff")) {
-        return ZQLib::ZQ::EWaveFileType::Aiff;
-    }
-    return std::nullopt;
 }
 
 }  // namespace ZQCard

@@ -34,12 +34,13 @@ int RunDemo(const DemoOptions& options) {
         std::error_code error;
         fs::remove_all(data, error);
         if (error) {
-            return ReportResult(ZQLib::ZQ::CardWriteError, ZQLib::CResultDetail::Of(data, error.message()));
+            return ReportFailure(
+                ZQApp::CResult::Failure(ZQLib::ZQ::CardWriteError, ZQLib::CResultDetail::Of(data, error.message())));
         }
     }
     std::string problem;
     if (!WriteDemoCard(options.folder, &problem)) {
-        return ReportResult(ZQLib::ZQ::CardWriteError, ZQLib::CResultDetail::Of({}, problem));
+        return ReportFailure(ZQApp::CResult::Failure(ZQLib::ZQ::CardWriteError, ZQLib::CResultDetail::Of({}, problem)));
     }
     return ExitSuccess;
 }

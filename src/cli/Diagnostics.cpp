@@ -6,23 +6,11 @@ namespace ZQCard {
 
 void PrintMessage(const std::string& text) { std::fprintf(stderr, "%s: %s\n", kProgramName, text.c_str()); }
 
-namespace {
-
-int Report(ZQLib::ZQ::EResultCode code, const std::string& message, const ZQLib::CResultDetail& detail) {
-    const bool known = code > 0 && !message.empty();
-    const std::string text = known ? message : std::string("failed");
-    PrintMessage(detail.Empty() ? text : text + ": " + detail.Text());
-    return known ? code : 1;
-}
-
-}  // namespace
-
-int ReportResult(ZQLib::ZQ::EResultCode code, const ZQLib::CResultDetail& detail) {
-    return Report(code, ZQLib::ZQ::GetResultMessage(code), detail);
-}
-
-int ReportFailure(const ZQLib::ZQ::CCardVolume& volume) {
-    return Report(volume.lastResult, volume.LastMessage(), volume.lastDetail);
+int ReportFailure(const ZQApp::CResult& result) {
+    const bool known = result.code > 0 && !result.message.empty();
+    const std::string text = known ? result.message : std::string("failed");
+    PrintMessage(result.detail.Empty() ? text : text + ": " + result.detail.Text());
+    return known ? result.code : 1;
 }
 
 void ReportNote(const ZQLib::CResultDetail& note) {

@@ -2,9 +2,8 @@
 
 #include <string>
 
+#include "app/Result.h"
 #include "base/ResultDetail.h"
-#include "cardfs/CardVolume.h"
-#include "cardfs/ResultCode.h"
 
 namespace ZQCard {
 
@@ -19,15 +18,11 @@ enum ExitStatus : int {
 // Prints "zqcard: " and `text` as one line on stderr.
 void PrintMessage(const std::string& text);
 
-// Prints the message of a failed operation's result code, followed by its detail when
-// there is one ("zqcard: Failed to write wave file.: /out/t.wav: Read-only file
-// system"); returns the code as the exit status (a code without a message, which no
-// failure stores, still fails with 1).
-int ReportResult(ZQLib::ZQ::EResultCode code, const ZQLib::CResultDetail& detail = {});
-
-// The same for the last operation of `volume`, in the words of its song: a refused
-// sampling frequency names the song's own rate.
-int ReportFailure(const ZQLib::ZQ::CCardVolume& volume);
+// Prints the message of a failed operation, followed by its detail when there is one
+// ("zqcard: Failed to write wave file.: /out/t.wav: Read-only file system"); returns
+// the result code as the exit status (a failure without a message, which no operation
+// gives, still fails with 1).
+int ReportFailure(const ZQApp::CResult& result);
 
 // Prints a remark of an operation that succeeded, when there is one ("zqcard: note:
 // /card/Kyntel/Zq0/SONG0001.ZQ0: an interrupted import into this song was undone; ...").

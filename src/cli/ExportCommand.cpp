@@ -2,45 +2,35 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "cardfs/ModelTable.h"
-#include "cli/CardSession.h"
+#include "app/CardSession.h"
+#include "app/ExportPlan.h"
+#include "app/OutputNames.h"
+#include "app/SongCells.h"
+#include "cli/CommandArguments.h"
 #include "cli/Commands.h"
 #include "cli/Diagnostics.h"
 #include "cli/Interrupt.h"
+#include "cli/OpenCard.h"
 #include "cli/TerminalProgress.h"
-#include "convert/ExportFileName.h"
 
 namespace ZQCard {
 
-using namespace ZQLib::ZQ;
+using ZQApp::CCellOrPair;
+using ZQApp::CExportOutput;
 
 namespace {
 
-struct CExportJob {
-    CCellArgument cell;
-    std::string path;
-};
-
-std::string FileNameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
-
-bool Exists(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found;
-}
-
 // The cells as given, each once, in the order first given; "all" is handled apart.
 // Nothing when one is malformed, which has then been reported.
-std::optional<std::vector<CCellArgument>> ParseCells(const std::vector<std::string>& texts) {
-    std::vector<CCellArgument> cells;
+std::optional<std::vector<CCellOrPair>> ParseCells(const std::vector<std::string>& texts) {
+    std::vector<CCellOrPair> cells;
     for (const std::string& text : texts) {
         std::string problem;
-        const std::optional<CCellArgument> cell = ParseCellArgument(text, &problem);
+        const std::optional<CCellOrPair> cell = ParseCellArgument(text, &problem);
         if (!cell) {
             ReportUsageError(problem);
             return std::nullopt;
@@ -52,28 +42,71 @@ std::optional<std::vector<CCellArgument>> ParseCells(const std::vector<std::stri
     return cells;
 }
 
-// A failure of the card as a whole rather than of one cell's export.
-bool IsCardFailure(EResultCode code) { return code == NotSeriesCard || code == CardReadError; }
+// Shows each output's progress on the terminal, prints the name of each file written
+// and every failure, and stops at an interrupt or when the card itself fails.
+class CExportReport : public ZQApp::IExportListener {
+public:
+    CExportReport(uint32_t sampleRate, bool showProgress) : sampleRate_(sampleRate), showProgress_(showProgress) {}
 
-// Every recorded cell of the loaded song, on its own, track by track.
-std::vector<CCellArgument> RecordedCells(const CCardSession& session) {
-    std::vector<CCellArgument> cells;
-    const CSong& song = *session.volume.song;
-    for (int track = 0; track < session.TrackCount(); ++track) {
-        for (int vtrack = 0; vtrack < kVtracksPerTrack; ++vtrack) {
-            CCellArgument cell{track, vtrack, false};
-            if (session.HasCell(cell) && song.occupied[cell.Cell()] != 0) {
-                cells.push_back(cell);
-            }
+    EStep Begin(const CExportOutput&) override {
+        if (InterruptRequested()) {
+            PrintMessage("interrupted");
+            interrupted = true;
+            return EStep::Stop;
         }
+        return EStep::Write;
     }
-    return cells;
-}
+
+    ZQLib::ZQ::IProgressUI* Progress(const CExportOutput& output) override {
+        progress_.emplace(sampleRate_, showProgress_);
+        progress_->SetTitle(ZQApp::ExportTitle(output.path));
+        return &*progress_;
+    }
+
+    bool End(const CExportOutput& output, const ZQApp::CConversionOutcome& outcome) override {
+        progress_->Finish();
+        ++ended;
+        ReportNote(outcome.result.note);
+        if (!outcome.result.Succeeded()) {
+            // The other cells are still worth having; the first failure decides the status.
+            const int status = ReportFailure(outcome.result);
+            if (firstFailure == ExitSuccess) {
+                firstFailure = status;
+            }
+            notExported.push_back(output.cells.Text());
+            // When the card itself is gone or unreadable, every other cell would fail alike.
+            stoppedByCard = outcome.result.ConcernsWholeCard();
+            return !stoppedByCard;
+        }
+        std::printf("%s\n", output.path.c_str());
+        std::fflush(stdout);
+        if (outcome.cancelled) {
+            PrintMessage("interrupted; " + output.path + " holds the part exported so far");
+            interrupted = true;
+            return false;
+        }
+        if (outcome.frames == 0) {
+            PrintMessage("cell " + output.cells.Text() + " has no audio; wrote 0 frames");
+        }
+        return true;
+    }
+
+    int firstFailure = ExitSuccess;
+    bool interrupted = false;
+    bool stoppedByCard = false;
+    size_t ended = 0;
+    std::vector<std::string> notExported;
+
+private:
+    uint32_t sampleRate_;
+    bool showProgress_;
+    std::optional<CTerminalProgress> progress_;
+};
 
 }  // namespace
 
 int RunExport(const ExportOptions& options) {
-    const std::optional<EWaveFileType> type = WaveTypeOfOutputName(options.output);
+    const std::optional<ZQLib::ZQ::EWaveFileType> type = ZQApp::WaveTypeOfName(options.output);
     if (!type) {
         return ReportUsageError("output '" + options.output + "' must end in .wav (RIFF WAVE), .aif or .aiff (AIFF)");
     }
@@ -81,106 +114,66 @@ int RunExport(const ExportOptions& options) {
     if (all && options.cells.size() > 1) {
         return ReportUsageError("'all' takes no further cells");
     }
-    std::vector<CCellArgument> cells;
+    std::vector<CCellOrPair> targets;
     if (!all) {
-        std::optional<std::vector<CCellArgument>> parsed = ParseCells(options.cells);
+        std::optional<std::vector<CCellOrPair>> parsed = ParseCells(options.cells);
         if (!parsed) {
             return ExitUsage;
         }
-        cells = std::move(*parsed);
+        targets = std::move(*parsed);
     }
 
-    CCardSession session;
-    if (const int status = session.OpenSong(options.card, options.song); status != ExitSuccess) {
+    ZQApp::CCardSession session;
+    if (const int status = OpenSong(session, options.card, options.song); status != ExitSuccess) {
         return status;
     }
+    const ZQLib::ZQ::CSong& song = *session.Song();
     if (all) {
-        cells = RecordedCells(session);
-        if (cells.empty()) {
+        for (const ZQApp::CCell cell : ZQApp::RecordedCells(song)) {
+            targets.push_back(CCellOrPair::Single(cell));
+        }
+        if (targets.empty()) {
             PrintMessage("the song has no recorded cell; nothing written");
         }
     }
-    for (const CCellArgument& cell : cells) {
-        if (!session.HasCell(cell)) {
-            return ReportUsageError("cell " + cell.Text() + " is beyond the song's " +
-                                    std::to_string(session.TrackCount()) + " tracks");
+    for (const CCellOrPair& target : targets) {
+        if (const std::string reason = ZQApp::UnavailableReason(song, target); !reason.empty()) {
+            return ReportUsageError(reason);
         }
     }
 
-    std::vector<CExportJob> jobs;
+    const std::vector<CExportOutput> outputs = ZQApp::PlanExport(targets, options.output, *type);
     bool anyExists = false;
-    for (const CCellArgument& cell : cells) {
-        CExportJob job{cell, BuildExportFileName(options.output, cell.vtrack, cell.track, cell.paired)};
-        if (!options.force && Exists(job.path)) {
-            PrintMessage(job.path + " already exists.");
+    for (const CExportOutput& output : outputs) {
+        if (!options.force && output.exists) {
+            PrintMessage(output.path + " already exists.");
             anyExists = true;
         }
-        jobs.push_back(std::move(job));
     }
     if (anyExists) {
         PrintMessage("nothing written; --force overwrites");
         return ExitUsage;
     }
 
-    CCardVolume& volume = session.volume;
-    const uint32_t rate = SampleRate(volume.song->info);
-    const bool showProgress = !options.quiet && CTerminalProgress::StderrIsTerminal();
+    CExportReport report(session.SampleRate(), !options.quiet && CTerminalProgress::StderrIsTerminal());
     const CInterruptGuard guard;  // from the first file created to the last one put in place
-    int firstFailure = ExitSuccess;
-    std::vector<std::string> notExported;
-    for (size_t next = 0; next < jobs.size(); ++next) {
-        const CExportJob& job = jobs[next];
-        if (InterruptRequested()) {
-            PrintMessage("interrupted");
-            return InterruptExitStatus();
-        }
-        const uint8_t a = job.cell.Cell();
-        const uint8_t b = job.cell.PartnerCell();
-        const bool stereo = job.cell.paired;
-        volume.selectedCells = stereo ? std::vector<uint8_t>{a, b} : std::vector<uint8_t>{a};
-        volume.PrepareExport(a, b, stereo);
-        volume.waveFile = std::make_unique<CWaveFileInfo>(job.path, *type);
-        CTerminalProgress progress(rate, showProgress);
-        progress.SetTitle(FileNameOf(job.path) + " exporting...");
-        volume.progress = &progress;
-        const bool exported = volume.Export(a, b, stereo);
-        volume.progress = nullptr;
-        progress.Finish();
-        ReportNote(volume.lastNote);
-        if (!exported) {
-            // The other cells are still worth having; the first failure decides the status.
-            const int status = ReportFailure(volume);
-            if (firstFailure == ExitSuccess) {
-                firstFailure = status;
-            }
-            notExported.push_back(job.cell.Text());
-            if (IsCardFailure(volume.lastResult)) {
-                // The card itself is gone or unreadable: every other cell would fail alike.
-                for (size_t rest = next + 1; rest < jobs.size(); ++rest) {
-                    notExported.push_back(jobs[rest].cell.Text());
-                }
-                break;
-            }
-            continue;
-        }
-        std::printf("%s\n", job.path.c_str());
-        std::fflush(stdout);
-        if (progress.WasCancelled()) {
-            PrintMessage("interrupted; " + job.path + " holds the part exported so far");
-            return InterruptExitStatus();
-        }
-        if (volume.waveFile->frameCount == 0) {
-            PrintMessage("cell " + job.cell.Text() + " has no audio; wrote 0 frames");
+    ZQApp::RunExport(session, outputs, report);
+    if (report.interrupted) {
+        return InterruptExitStatus();
+    }
+    if (report.stoppedByCard) {
+        for (size_t rest = report.ended; rest < outputs.size(); ++rest) {
+            report.notExported.push_back(outputs[rest].cells.Text());
         }
     }
-    if (!notExported.empty() && jobs.size() > 1) {
+    if (!report.notExported.empty() && outputs.size() > 1) {
         std::string list;
-        for (const std::string& cell : notExported) {
+        for (const std::string& cell : report.notExported) {
             list += (list.empty() ? "" : ", ") + cell;
         }
         PrintMessage("not exported: " + list);
     }
-    return firstFailure;
+    return report.firstFailure;
 }
 
 }  // namespace ZQCard

@@ -2,55 +2,48 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "cli/CardSession.h"
+#include "app/CardSession.h"
+#include "app/OutputNames.h"
+#include "app/SongCells.h"
+#include "cli/CommandArguments.h"
 #include "cli/Commands.h"
 #include "cli/Diagnostics.h"
 #include "cli/Interrupt.h"
+#include "cli/OpenCard.h"
 #include "cli/TerminalProgress.h"
 
 namespace ZQCard {
 
-using namespace ZQLib::ZQ;
-
 int RunImport(const ImportOptions& options) {
     std::string problem;
-    const std::optional<CCellArgument> cell = ParseCellArgument(options.cell, &problem);
-    if (!cell) {
+    const std::optional<ZQApp::CCellOrPair> cells = ParseCellArgument(options.cell, &problem);
+    if (!cells) {
         return ReportUsageError(problem);
     }
-    CCardSession session;
-    if (const int status = session.OpenSong(options.card, options.song); status != ExitSuccess) {
+    ZQApp::CCardSession session;
+    if (const int status = OpenSong(session, options.card, options.song); status != ExitSuccess) {
         return status;
     }
-    if (!session.HasCell(*cell)) {
-        return ReportUsageError("cell " + cell->Text() + " is beyond the song's " +
-                                std::to_string(session.TrackCount()) + " tracks");
+    if (const std::string reason = ZQApp::UnavailableReason(*session.Song(), *cells); !reason.empty()) {
+        return ReportUsageError(reason);
     }
 
-    CCardVolume& volume = session.volume;
-    // Reading the file's format changes nothing: until the guard, a signal ends the
-    // program at once.
-    if (!volume.LoadImportFile(options.file)) {
-        return ReportFailure(volume);
+    const ZQApp::CImportRequest request{options.file, *cells};
+    // The checks change nothing: until the guard, a signal ends the program at once.
+    if (const ZQApp::CResult refusal = session.CheckImport(request); !refusal.Succeeded()) {
+        return ReportFailure(refusal);
     }
-    volume.PrepareImport();
-    // The target cells ascending: the pair's odd-numbered track gets the left channel.
-    volume.selectedCells =
-        cell->paired ? std::vector<uint8_t>{cell->Cell(), cell->PartnerCell()} : std::vector<uint8_t>{cell->Cell()};
     const CInterruptGuard guard;  // the import's first change to the card comes before its first block
-    CTerminalProgress progress(SampleRate(volume.song->info), !options.quiet && CTerminalProgress::StderrIsTerminal());
-    progress.SetTitle("Importing...");
-    volume.progress = &progress;
-    const bool imported = volume.Import();
-    volume.progress = nullptr;
+    CTerminalProgress progress(session.SampleRate(), !options.quiet && CTerminalProgress::StderrIsTerminal());
+    progress.SetTitle(ZQApp::kImportTitle);
+    const ZQApp::CConversionOutcome outcome = session.Import(request, &progress);
     progress.Finish();
-    ReportNote(volume.lastNote);
-    if (!imported) {
-        return ReportFailure(volume);
+    ReportNote(outcome.result.note);
+    if (!outcome.result.Succeeded()) {
+        return ReportFailure(outcome.result);
     }
-    if (progress.WasCancelled()) {
+    if (outcome.cancelled) {
         PrintMessage("interrupted; the card is unchanged");
         return InterruptExitStatus();
     }

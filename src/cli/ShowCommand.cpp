@@ -2,23 +2,24 @@
 
 #include <cstdio>
 
-#include "cli/CardSession.h"
+#include "app/CardSession.h"
 #include "cli/Commands.h"
 #include "cli/Diagnostics.h"
+#include "cli/OpenCard.h"
 #include "cli/SongReport.h"
 
 namespace ZQCard {
 
 int RunShow(const ShowOptions& options) {
-    CCardSession session;
-    if (const int status = session.OpenSong(options.card, options.song); status != ExitSuccess) {
+    ZQApp::CCardSession session;
+    if (const int status = OpenSong(session, options.card, options.song); status != ExitSuccess) {
         return status;
     }
-    const ZQLib::ZQ::CSong& song = *session.volume.song;
+    const ZQLib::ZQ::CSong& song = *session.Song();
     if (options.json) {
-        std::printf("%s\n", DumpJson(SongDetailJson(song, session.TrackCount())).c_str());
+        std::printf("%s\n", DumpJson(SongDetailJson(song)).c_str());
     } else {
-        std::fputs(SongDetailText(song, session.TrackCount()).c_str(), stdout);
+        std::fputs(SongDetailText(song).c_str(), stdout);
     }
     return ExitSuccess;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/SongCells.h"
 #include "cardfs/ModelTable.h"
 
 namespace ZQCard {
@@ -41,10 +42,6 @@ std::string DataTypeText(const CSongInfo& info) {
 
 double Seconds(uint32_t blocks, uint32_t rate) { return rate != 0 ? double(blocks) * kFramesPerBlock / rate : 0.0; }
 
-int CellIndex(int track, int vtrack) { return track * kVtracksPerTrack + vtrack; }
-
-bool IsRecorded(const CSong& song, int cell) { return cell < song.CellCount() && song.occupied[size_t(cell)] != 0; }
-
 }  // namespace
 
 std::string SongLine(const CSongInfo& info) {
@@ -72,7 +69,8 @@ nlohmann::json SongJson(const CSongInfo& info) {
     return document;
 }
 
-std::string SongDetailText(const CSong& song, int trackCount) {
+std::string SongDetailText(const CSong& song) {
+    using ZQApp::CCell;
     const CSongInfo& info = song.info;
     const uint32_t rate = SampleRate(info);
     std::string text;
@@ -81,57 +79,50 @@ std::string SongDetailText(const CSong& song, int trackCount) {
     text += "Product   " + Printable(info.ModelNameText()) + "\n";
     text += "Rate      " + RateText(info) + "\n";
     text += "Type      " + DataTypeText(info) + Format(" (%u bits per sample)\n", unsigned(BitsPerSample(info)));
-    text += Format("Tracks    %d\n\n", trackCount);
+    text += Format("Tracks    %d\n\n", ZQApp::UsableTrackCount(song));
 
     text += "Track       1  2  3  4  5  6  7  8\n";
-    for (int vtrack = 0; vtrack < kVtracksPerTrack; ++vtrack) {
+    for (int vtrack = 0; vtrack < ZQApp::kVtrackCount; ++vtrack) {
         text += Format("V-track %d ", vtrack + 1);
-        for (int track = 0; track < kVtracksPerTrack; ++track) {
-            const int cell = CellIndex(track, vtrack);
-            const char mark = track >= trackCount ? '-' : IsRecorded(song, cell) ? '#' : '.';
+        for (int track = 0; track < ZQApp::kTrackCount; ++track) {
+            const CCell cell{track, vtrack};
+            const char mark = !ZQApp::IsAvailable(song, cell) ? '-' : ZQApp::IsRecorded(song, cell) ? '#' : '.';
             text += Format("  %c", mark);
         }
         text += "\n";
     }
     text += "(# recorded, . empty, - beyond the model's tracks)\n";
 
-    bool header = false;
-    for (int track = 0; track < trackCount; ++track) {
-        for (int vtrack = 0; vtrack < kVtracksPerTrack; ++vtrack) {
-            const int cell = CellIndex(track, vtrack);
-            if (!IsRecorded(song, cell)) {
-                continue;
-            }
-            if (!header) {
-                text += "\nCell  Events  Start (s)    End (s)\n";
-                header = true;
-            }
-            const CBlockRange extent = song.CellExtent(cell);
-            text += Format("%d/%d  %6u  %9.3f  %9.3f\n", track + 1, vtrack + 1, unsigned(song.CellList(cell).count),
-                           Seconds(extent.first, rate), Seconds(extent.last, rate));
-        }
+    const std::vector<CCell> recorded = ZQApp::RecordedCells(song);
+    if (!recorded.empty()) {
+        text += "\nCell  Events  Start (s)    End (s)\n";
     }
-    if (!header) {
+    for (const CCell cell : recorded) {
+        const CBlockRange extent = song.CellExtent(cell.Index());
+        text += Format("%s  %6u  %9.3f  %9.3f\n", cell.Text().c_str(), unsigned(song.CellList(cell.Index()).count),
+                       Seconds(extent.first, rate), Seconds(extent.last, rate));
+    }
+    if (recorded.empty()) {
         text += "\nNo cell is recorded.\n";
     }
     return text;
 }
 
-nlohmann::json SongDetailJson(const CSong& song, int trackCount) {
+nlohmann::json SongDetailJson(const CSong& song) {
     nlohmann::json document = SongJson(song.info);
-    document["vtracks"] = kVtracksPerTrack;
+    document["vtracks"] = ZQApp::kVtrackCount;
     nlohmann::json cells = nlohmann::json::array();
-    for (int track = 0; track < kVtracksPerTrack; ++track) {
-        for (int vtrack = 0; vtrack < kVtracksPerTrack; ++vtrack) {
-            const int cell = CellIndex(track, vtrack);
-            const bool available = track < trackCount && cell < song.CellCount();
-            const CBlockRange extent = available ? song.CellExtent(cell) : CBlockRange{};
+    for (int track = 0; track < ZQApp::kTrackCount; ++track) {
+        for (int vtrack = 0; vtrack < ZQApp::kVtrackCount; ++vtrack) {
+            const ZQApp::CCell cell{track, vtrack};
+            const bool available = ZQApp::IsAvailable(song, cell);
+            const CBlockRange extent = available ? song.CellExtent(cell.Index()) : CBlockRange{};
             cells.push_back({
                 {"track", track + 1},
                 {"vtrack", vtrack + 1},
                 {"available", available},
-                {"recorded", available && IsRecorded(song, cell)},
-                {"events", available ? song.CellList(cell).count : 0},
+                {"recorded", ZQApp::IsRecorded(song, cell)},
+                {"events", available ? song.CellList(cell.Index()).count : 0},
                 {"start", extent.first},
                 {"end", extent.last},
             });

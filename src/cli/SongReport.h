@@ -22,12 +22,12 @@ std::string SongLine(const ZQLib::ZQ::CSongInfo& info);
 nlohmann::json SongJson(const ZQLib::ZQ::CSongInfo& info);
 
 // The song's information, the 8 x 8 map of its cells, and every recorded cell with its
-// events and extent. `trackCount` is how many tracks of the map the song can use.
-std::string SongDetailText(const ZQLib::ZQ::CSong& song, int trackCount);
+// events and extent.
+std::string SongDetailText(const ZQLib::ZQ::CSong& song);
 
 // SongJson and "vtracks", "cells": all 64 cells with track and vtrack (from 1),
 // available, recorded, events, start and end (blocks).
-nlohmann::json SongDetailJson(const ZQLib::ZQ::CSong& song, int trackCount);
+nlohmann::json SongDetailJson(const ZQLib::ZQ::CSong& song);
 
 // The document as one UTF-8 text, invalid bytes replaced.
 std::string DumpJson(const nlohmann::json& document);

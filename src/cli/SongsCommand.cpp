@@ -2,19 +2,20 @@
 
 #include <cstdio>
 
-#include "cli/CardSession.h"
+#include "app/CardSession.h"
 #include "cli/Commands.h"
 #include "cli/Diagnostics.h"
+#include "cli/OpenCard.h"
 #include "cli/SongReport.h"
 
 namespace ZQCard {
 
 int RunSongs(const SongsOptions& options) {
-    CCardSession session;
-    if (const int status = session.OpenCard(options.card); status != ExitSuccess) {
+    ZQApp::CCardSession session;
+    if (const int status = OpenCard(session, options.card); status != ExitSuccess) {
         return status;
     }
-    const ZQLib::ZQ::CSongList& songs = *session.volume.songList;
+    const ZQLib::ZQ::CSongList& songs = *session.Songs();
     if (options.json) {
         nlohmann::json list = nlohmann::json::array();
         for (const auto& [number, info] : songs) {
@@ -38,7 +39,7 @@ int RunSongs(const SongsOptions& options) {
             PrintMessage("song " + std::string(song) + " cannot be read: " + info.readError.Text());
         }
     }
-    if (const size_t more = session.volume.songsNotListed; more != 0) {
+    if (const size_t more = session.Volume().songsNotListed; more != 0) {
         PrintMessage("only the first " + std::to_string(ZQLib::ZQ::kMaxSongs) + " songs are listed; " +
                      std::to_string(more) + " more song folder" + (more == 1 ? " was" : "s were") + " left out");
     }

@@ -9,15 +9,15 @@
 #include <memory>
 #include <string>
 
+#include "base/BinaryFileStream.h"
+#include "base/ChannelBlock.h"
 #include "cardfs/CardFiles.h"
 #include "cardfs/CardVolume.h"
 #include "cardfs/SongLock.h"
 #include "cardfs/TakeDataFile.h"
-#include "convert/ChannelBlock.h"
 #include "convert/ProgressUI.h"
 #include "convert/ReplacementFile.h"
 #include "convert/TrackReader.h"
-#include "wavefile/BinaryFileStream.h"
 #include "wavefile/IWaveFile.h"
 
 namespace ZQLib::ZQ {
@@ -30,21 +30,6 @@ constexpr uint64_t kMaxExportSamples = 1073741797;  // 0x3FFFFFE5
 std::string DirectoryOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-}
-
-// Writes the complete header of the file at `path`, whose samples are already there.
-bool RewriteHeader(const CWaveFileInfo& info, const std::string& path, std::string& reason) {
-    std::unique_ptr<IWaveFile> file = CreateWaveFile(info.type);
-    if (!file) {
-        reason = "unknown wave file type";
-        return false;
-    }
-    const bool written = file->Open(path, CBinaryFileStream::ModeUpdate) && file->WriteHeader(&info);
-    if (file->Close() && written) {
-        return true;
-    }
-    reason = file->GetFailureReason();
-    return false;
 }
 
 // Refuses, before anything is written, an output that would replace a folder, or that
@@ -197,12 +182,11 @@ bool CCardVolume::Export(uint8_t cellA, uint8_t cellB, bool stereo) {
     }
 
     takeData.Close();
-    if (!output->Close()) {
+    // The header, for the frames written, goes in front of the samples; then the file is
+    // pushed to the device, once, and put in place.
+    const bool headerWritten = output->Rewind() && output->WriteHeader(waveFile.get());
+    if (!output->Close() || !headerWritten) {
         return writeFailure();
-    }
-    std::string reason;
-    if (!RewriteHeader(*waveFile, replacement.TemporaryPath(), reason)) {
-        return Fail(WaveWriteError, CResultDetail::Of(path, reason));
     }
     if (!replacement.Commit(detail)) {
         return Fail(WaveWriteError, std::move(detail));

@@ -9,16 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "base/BinaryFileStream.h"
+#include "base/ChannelBlock.h"
 #include "cardfs/CardPath.h"
 #include "cardfs/CardVolume.h"
 #include "cardfs/SongJournal.h"
 #include "cardfs/SongLock.h"
 #include "cardfs/TakeDataFile.h"
-#include "convert/ChannelBlock.h"
+#include "convert/ImportChecks.h"
 #include "convert/ProgressUI.h"
 #include "convert/TrackWriter.h"
 #include "convert/WaveSource.h"
-#include "wavefile/BinaryFileStream.h"
 
 namespace ZQLib::ZQ {
 
@@ -34,37 +35,6 @@ bool RefuseMissingCell(const CCardVolume& volume, CResultDetail& why) {
         }
     }
     return false;
-}
-
-// Whether the wave file can become a take of the song at all; nothing on the card is
-// read for it. A refusal says why in `why`.
-EResultCode CheckSource(const CCardVolume& volume, CResultDetail& why) {
-    const CSong& song = *volume.song;
-    const CWaveFileInfo& source = *volume.waveFile;
-    const uint32_t rate = SampleRate(song.info);
-    if (source.channels == 0) {
-        why = CResultDetail::Of(source.fileName, "");
-        return ZeroChannels;
-    }
-    if (source.sampleRate != rate || rate == 0) {
-        why = CResultDetail::Of(source.fileName, std::to_string(source.sampleRate) + " Hz" +
-                                                     (rate == 0 ? "; the song's rate is not known" : ""));
-        return UnsupportedRate;
-    }
-    if (const uint32_t least = (rate >> 4) + 1; volume.range->Length() < least) {
-        why = CResultDetail::Of(source.fileName, std::to_string(source.frameCount) + " frames, at least " +
-                                                     std::to_string((least - 1) * 16 + 1) + " needed");
-        return WaveTooShort;
-    }
-    if (BitsPerSample(song.info) == 0 || volume.selectedCells.empty()) {
-        why = CResultDetail::Of(song.FolderPath(),
-                                BitsPerSample(song.info) == 0 ? "data type not known" : "no cell chosen");
-        return TrackWriteError;
-    }
-    if (RefuseMissingCell(volume, why)) {
-        return TrackWriteError;
-    }
-    return Ok;
 }
 
 // What an import will write, settled before a byte is written: where each target's
@@ -111,18 +81,8 @@ EResultCode PlanImport(const CCardVolume& volume, CImportPlan& plan, CResultDeta
         detail = CResultDetail::Of(takeDataPath, "the take would pass its last cluster number");
         return NoFreeSpace;
     }
-    uint64_t freeBytes = 0;
-    if (CCardVolume::GetFreeSpace(volume.drive, freeBytes)) {
-        const CWaveFileInfo& source = *volume.waveFile;
-        uint64_t need = volume.GetImportSize();
-        if (source.channels != targets.size()) {
-            need = need / source.channels * targets.size();
-        }
-        if (freeBytes < need) {
-            detail = CResultDetail::Of(
-                volume.drive, "needs " + std::to_string(need) + " bytes, " + std::to_string(freeBytes) + " are free");
-            return NoFreeSpace;
-        }
+    if (const EResultCode space = CheckImportSpace(volume, detail); space != Ok) {
+        return space;
     }
 
     plan.firstClusters.clear();
@@ -204,7 +164,11 @@ EResultCode WriteTake(CCardVolume& volume, const CImportPlan& plan, bool& cancel
     for (size_t c = 0; c < blocks.size(); ++c) {
         channelList[c] = &blocks[c];
     }
-    CWaveSource wave(source, range);
+    const std::unique_ptr<CWaveSource> reader =
+        volume.importSource != nullptr
+            ? std::make_unique<CWaveSource>(*volume.importSource, source, range, volume.importQuality)
+            : std::make_unique<CWaveSource>(source, range, volume.importQuality);
+    CWaveSource& wave = *reader;
     const auto readFailure = [&] {
         detail = CResultDetail::Of(source.fileName, wave.FailureReason());
         return WaveReadError;
@@ -263,6 +227,49 @@ EResultCode WriteTake(CCardVolume& volume, const CImportPlan& plan, bool& cancel
 
 }  // namespace
 
+EResultCode CheckImportSource(const CCardVolume& volume, CResultDetail& why) {
+    const CSong& song = *volume.song;
+    const CWaveFileInfo& source = *volume.waveFile;
+    const uint32_t rate = SampleRate(song.info);
+    if (source.channels == 0) {
+        why = CResultDetail::Of(source.fileName, "");
+        return ZeroChannels;
+    }
+    if (source.sampleRate != rate || rate == 0) {
+        why = CResultDetail::Of(source.fileName, std::to_string(source.sampleRate) + " Hz" +
+                                                     (rate == 0 ? "; the song's rate is not known" : ""));
+        return UnsupportedRate;
+    }
+    if (const uint32_t least = (rate >> 4) + 1; volume.range->Length() < least) {
+        why = CResultDetail::Of(source.fileName, std::to_string(source.frameCount) + " frames, at least " +
+                                                     std::to_string((least - 1) * 16 + 1) + " needed");
+        return WaveTooShort;
+    }
+    if (BitsPerSample(song.info) == 0 || volume.selectedCells.empty()) {
+        why = CResultDetail::Of(song.FolderPath(),
+                                BitsPerSample(song.info) == 0 ? "data type not known" : "no cell chosen");
+        return TrackWriteError;
+    }
+    if (RefuseMissingCell(volume, why)) {
+        return TrackWriteError;
+    }
+    return Ok;
+}
+
+EResultCode CheckImportSpace(const CCardVolume& volume, CResultDetail& why) {
+    uint64_t freeBytes = 0;
+    if (!CCardVolume::GetFreeSpace(volume.drive, freeBytes)) {
+        return Ok;
+    }
+    const uint64_t need = volume.GetImportSize(volume.selectedCells.size());
+    if (freeBytes < need) {
+        why = CResultDetail::Of(volume.drive,
+                                "needs " + std::to_string(need) + " bytes, " + std::to_string(freeBytes) + " are free");
+        return NoFreeSpace;
+    }
+    return Ok;
+}
+
 bool CCardVolume::LoadImportFile(const std::string& fileName) {
     auto info = std::make_unique<CWaveFileInfo>(fileName, EWaveFileType::Unknown);
     CResultDetail why;
@@ -280,7 +287,9 @@ void CCardVolume::PrepareImport() {
     range = std::make_unique<CBlockRange>(CBlockRange{0, frames == 0 ? 0 : ((frames - 1) >> 4) + 1});
 }
 
-uint64_t CCardVolume::GetImportSize() const {
+uint64_t CCardVolume::GetImportSize() const { return waveFile ? GetImportSize(waveFile->channels) : 0; }
+
+uint64_t CCardVolume::GetImportSize(size_t targetCells) const {
     if (!song || !waveFile || !range || range->Length() == 0) {
         return 0;
     }
@@ -288,7 +297,8 @@ uint64_t CCardVolume::GetImportSize() const {
     if (blocksPerCluster == 0) {
         return 0;
     }
-    return ((uint64_t{range->Length()} - 1) / blocksPerCluster + 1) * waveFile->channels * song->clusterSize;
+    // One run of clusters per target cell.
+    return ((uint64_t{range->Length()} - 1) / blocksPerCluster + 1) * targetCells * song->clusterSize;
 }
 
 bool CCardVolume::Import() {
@@ -297,7 +307,7 @@ bool CCardVolume::Import() {
         return Fail(WaveReadError);
     }
     CResultDetail detail;
-    if (const EResultCode refusal = CheckSource(*this, detail); refusal != Ok) {
+    if (const EResultCode refusal = CheckImportSource(*this, detail); refusal != Ok) {
         return Fail(refusal, std::move(detail));
     }
     if (const EResultCode card = Validate(&detail); card != Ok) {
@@ -331,7 +341,10 @@ bool CCardVolume::Import() {
     // flushed before the next; then the journal goes.
     bool cancelled = false;
     EResultCode failure = WriteTake(*this, plan, cancelled, detail);
-    if (failure == Ok && !cancelled && !journal.WriteNewBytes(detail)) {
+    // The new event table and the cleared song-information byte: the bytes the journal
+    // holds as the import leaves them.
+    if (failure == Ok && !cancelled &&
+        !(plan.changed.SaveEvents(&detail) && ClearSongInformationByte(*song, &detail))) {
         failure = SongWriteError;
     }
     if (failure != Ok || cancelled) {

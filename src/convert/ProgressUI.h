@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "wavefile/BlockRange.h"
+#include "base/BlockRange.h"
 
 namespace ZQLib::ZQ {
 

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
+#include "base/BlockRange.h"
 #include "cardfs/Song.h"
-#include "wavefile/BlockRange.h"
 
 namespace ZQLib::ZQ {
 

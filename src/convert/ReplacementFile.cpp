@@ -8,7 +8,7 @@
 #include <climits>
 #include <random>
 
-#include "wavefile/BinaryFileStream.h"
+#include "base/BinaryFileStream.h"
 
 namespace ZQLib::ZQ {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "convert/ChannelBlock.h"
-#include "wavefile/BinaryFileStream.h"
+#include "base/BinaryFileStream.h"
+#include "base/ChannelBlock.h"
 
 namespace ZQLib::ZQ {
 

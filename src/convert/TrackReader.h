@@ -2,12 +2,12 @@
 
 #include <cstdint>
 
+#include "base/BinaryFileStream.h"
+#include "base/BlockRange.h"
+#include "base/ChannelBlock.h"
 #include "cardfs/Song.h"
-#include "convert/ChannelBlock.h"
 #include "convert/RegionTracker.h"
 #include "convert/TakeDataCursor.h"
-#include "wavefile/BinaryFileStream.h"
-#include "wavefile/BlockRange.h"
 
 namespace ZQLib::ZQ {
 

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
+#include "base/ChannelBlock.h"
 #include "cardfs/Song.h"
 #include "cardfs/TakeDataFile.h"
-#include "convert/ChannelBlock.h"
 #include "convert/TakeDataCursor.h"
 
 namespace ZQLib::ZQ {

@@ -4,32 +4,42 @@
 #include <memory>
 #include <string>
 
-#include "convert/ChannelBlock.h"
-#include "wavefile/BlockRange.h"
-#include "wavefile/IWaveFile.h"
+#include "base/BlockRange.h"
+#include "base/ChannelBlock.h"
+#include "codec/BlockEncoder.h"
+#include "convert/SampleSource.h"
 #include "wavefile/WaveFileInfo.h"
 
 namespace ZQLib::ZQ {
 
-// Reads a wave file block by block for an import and encodes every channel that is
-// kept. The last block of the file is padded with silence; blocks of the import range
-// past the file's end are silence.
+// Reads an import's source block by block and encodes every channel that is kept. The
+// last block of the source is padded with silence; blocks of the import range past the
+// source's end are silence.
 class CWaveSource {
 public:
-    CWaveSource(const CWaveFileInfo& info, const CBlockRange& importRange);
+    // The wave file that `info` describes, read by the card's own wave library.
+    CWaveSource(const CWaveFileInfo& info, const CBlockRange& importRange,
+                EEncoderQuality quality = EEncoderQuality::Standard);
+    // The frames of `samples`, which `info` describes (channels and frame count); not
+    // owned.
+    CWaveSource(ISampleSource& samples, const CWaveFileInfo& info, const CBlockRange& importRange,
+                EEncoderQuality quality = EEncoderQuality::Standard);
 
-    bool IsOpen() const { return file_ != nullptr; }
+    bool IsOpen() const { return open_; }
     // Fills every non-null channel block of `channels` with the next block, encoded.
     bool ReadBlock(CChannelBlockList& channels);
-    // Why opening or reading the file failed, for people.
-    std::string FailureReason() const { return file_ ? file_->GetFailureReason() : openFailure_; }
+    // Why opening or reading the source failed, for people.
+    std::string FailureReason() const { return open_ ? samples_->FailureReason() : openFailure_; }
 
 private:
     const CWaveFileInfo& info_;
     CBlockRange dataRange_;
     CBlockRange importRange_;
     uint32_t position_;
-    std::unique_ptr<IWaveFile> file_;
+    EEncoderQuality quality_;
+    std::unique_ptr<CWaveFileSamples> ownSamples_;
+    ISampleSource* samples_;
+    bool open_ = true;
     std::string openFailure_;
 };
 

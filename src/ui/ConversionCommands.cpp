@@ -1,23 +1,21 @@
 #include "ui/ConversionCommands.h"
 
+#include <optional>
 #include <string>
 
-#include "cardfs/CardVolume.h"
-#include "cardfs/ResultCode.h"
+#include "app/CardSession.h"
+#include "app/ExportPlan.h"
+#include "app/OutputNames.h"
 #include "ui/ProgressDlg.h"
 #include "ui/WaveFileOpenDialog.h"
 #include "ui/WaveFileSaveDialog.h"
 #include "ui/logic/ExportPlan.h"
-#include "ui/logic/FileKinds.h"
 #include "ui/logic/IMessageSink.h"
 #include "ui/logic/MainDialogLogic.h"
 #include "ui/logic/WaveFileFilters.h"
-#include "wavefile/WaveFileInfo.h"
 
 namespace ZQWC {
 
-using ZQLib::ZQ::CCardVolume;
-using ZQLib::ZQ::CWaveFileInfo;
 using ZQLib::ZQ::EWaveFileType;
 
 namespace {
@@ -30,6 +28,42 @@ EWaveFileType SavedType(int filterIndex) {
 
 }  // namespace
 
+// Asks before a file is replaced, shows each output's progress dialog, and stops the
+// export at its first failure, which it shows. A cancelled output is kept as it is and
+// the export goes on with the next.
+class CConversionCommands::CExportDialogs : public ZQApp::IExportListener {
+public:
+    explicit CExportDialogs(CConversionCommands& commands) : commands_(commands) {}
+
+    EStep Begin(const ZQApp::CExportOutput& output) override {
+        // Anything at the path counts, even a file this user may not read: it would be
+        // replaced all the same.
+        if (ZQApp::PathExists(output.path) &&
+            !commands_.services_.messages.AskOkCancel(OverwriteQuestion(output.path), kOverwriteQuestionTitle)) {
+            return EStep::Skip;
+        }
+        return EStep::Write;
+    }
+
+    ZQLib::ZQ::IProgressUI* Progress(const ZQApp::CExportOutput& output) override {
+        progress_ = commands_.OpenProgress(QString::fromStdString(ZQApp::ExportTitle(output.path)));
+        return progress_.get();
+    }
+
+    bool End(const ZQApp::CExportOutput&, const ZQApp::CConversionOutcome& outcome) override {
+        commands_.logic_.ShowNote(outcome.result.note);
+        if (!outcome.result.Succeeded()) {
+            commands_.ShowFailure(outcome.result);
+        }
+        progress_.reset();
+        return outcome.result.Succeeded();
+    }
+
+private:
+    CConversionCommands& commands_;
+    std::unique_ptr<CProgressDialog> progress_;
+};
+
 CConversionCommands::CConversionCommands(QWidget& owner, CMainDialogLogic& logic, CMainDialogServices& services,
                                          std::function<void()> chooseSongAgain)
     : owner_(owner), logic_(logic), services_(services), chooseSongAgain_(std::move(chooseSongAgain)) {}
@@ -38,68 +72,58 @@ void CConversionCommands::RunExport() {
     if (!ReloadCard()) {
         return;
     }
-    CCardVolume& volume = logic_.Volume();
-    CWaveFileSaveDialog0 dialog(volume, FileDialogServices(), &owner_);
-    bool asked = false;
-    for (const CExportJob& job : PlanExport(logic_.Matrix())) {
-        volume.PrepareExport(job.cell, job.partner, job.paired);
-        if (!asked) {
-            asked = true;
-            if (!dialog.RunModal()) {
-                return;
-            }
-        }
-        const std::string path =
-            ExportOutputPath(dialog.PathName().toStdString(), job, dialog.DefaultExtension().toStdString());
-        // Anything at the path counts, even a file this user may not read: it would be
-        // replaced all the same.
-        if (PathExists(path) && !services_.messages.AskOkCancel(OverwriteQuestion(path), kOverwriteQuestionTitle)) {
-            continue;
-        }
-        volume.waveFile = std::make_unique<CWaveFileInfo>(path, SavedType(dialog.FilterIndex()));
-        std::unique_ptr<CProgressDialog> progress = OpenProgress(QString::fromStdString(ExportProgressTitle(path)));
-        const bool exported = volume.Export(job.cell, job.partner, job.paired);
-        if (!exported) {
-            ShowFailure();
-            CloseProgress(progress);
-            return;
-        }
-        CloseProgress(progress);
+    const std::vector<ZQApp::CCellOrPair> targets = ExportTargets(logic_.Matrix());
+    if (targets.empty()) {
+        return;
     }
+    CWaveFileSaveDialog0 dialog(logic_.Session(), FileDialogServices(), &owner_);
+    if (!dialog.RunModal()) {
+        return;
+    }
+    const std::string baseName =
+        ExportBaseName(dialog.PathName().toStdString(), dialog.DefaultExtension().toStdString());
+    CExportDialogs dialogs(*this);
+    ZQApp::RunExport(logic_.Session(), ZQApp::PlanExport(targets, baseName, SavedType(dialog.FilterIndex())), dialogs);
 }
 
 void CConversionCommands::RunImport() {
     if (!ReloadCard()) {
         return;
     }
-    CCardVolume& volume = logic_.Volume();
-    CWaveFileOpenDialog0 dialog(volume, FileDialogServices(), &owner_);
+    CWaveFileOpenDialog0 dialog(logic_.Session(), FileDialogServices(), &owner_);
     dialog.SetChannelCount(logic_.Matrix().Selection().Count());
     if (!dialog.RunModal()) {
         return;
     }
-    const std::string path = dialog.PathName().toStdString();
-    // Only a regular file is opened (the card volume refuses anything else at once).
-    if (!volume.LoadImportFile(path)) {
-        ShowFailure();
+    const std::optional<ZQApp::CCellOrPair> cells =
+        ZQApp::CCellOrPair::FromIndices(logic_.Session().Volume().selectedCells);
+    if (!cells) {
+        return;  // the matrix selects one cell or one pair for an import
+    }
+    const ZQApp::CImportRequest request{dialog.PathName().toStdString(), *cells};
+    // A file that is no wave file, or one the song cannot take, is refused before the
+    // progress dialog opens.
+    if (const ZQApp::CResult refusal = logic_.Session().CheckImport(request); !refusal.Succeeded()) {
+        ShowFailure(refusal);
         return;
     }
-    volume.PrepareImport();
-    std::unique_ptr<CProgressDialog> progress = OpenProgress(QString::fromLatin1(kImportProgressTitle));
-    if (volume.Import()) {
+    std::unique_ptr<CProgressDialog> progress = OpenProgress(QString::fromLatin1(ZQApp::kImportTitle));
+    const ZQApp::CConversionOutcome outcome = logic_.Session().Import(request, progress.get());
+    logic_.ShowNote(outcome.result.note);
+    if (outcome.result.Succeeded()) {
         chooseSongAgain_();
     } else {
-        ShowFailure();
+        ShowFailure(outcome.result);
     }
-    CloseProgress(progress);
+    progress.reset();
 }
 
 bool CConversionCommands::ReloadCard() {
     if (!logic_.SongLoaded()) {
         return false;
     }
-    CCardVolume& volume = logic_.Volume();
-    return logic_.LoadCard(volume.drive, volume.song->info.number, true);
+    const ZQApp::CCardSession& session = logic_.Session();
+    return logic_.LoadCard(session.Root(), session.Song()->info.number, true);
 }
 
 CFileDialogServices CConversionCommands::FileDialogServices() const {
@@ -109,18 +133,11 @@ CFileDialogServices CConversionCommands::FileDialogServices() const {
 std::unique_ptr<CProgressDialog> CConversionCommands::OpenProgress(const QString& title) {
     auto progress = std::make_unique<CProgressDialog>();
     progress->CreateModeless(title, &owner_);
-    logic_.Volume().progress = progress.get();
     return progress;
 }
 
-void CConversionCommands::CloseProgress(std::unique_ptr<CProgressDialog>& progress) {
-    logic_.Volume().progress = nullptr;
-    progress.reset();
-}
-
-void CConversionCommands::ShowFailure() {
-    const CCardVolume& volume = logic_.Volume();
-    services_.messages.ShowWarning(volume.LastMessage(), volume.lastDetail.Text());
+void CConversionCommands::ShowFailure(const ZQApp::CResult& failure) {
+    services_.messages.ShowWarning(failure.message, failure.detail.Text());
 }
 
 }  // namespace ZQWC

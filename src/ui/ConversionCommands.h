@@ -9,6 +9,10 @@
 
 class QWidget;
 
+namespace ZQApp {
+struct CResult;
+}
+
 namespace ZQWC {
 
 class CMainDialogLogic;
@@ -17,8 +21,8 @@ struct CFileDialogServices;
 
 // What GO runs: the export of the selected cells to wave files and the import of a wave
 // file into the selected cell or pair. Each reloads the card, asks for a file, runs the
-// conversions of the card volume under a progress dialog and reports a failure with the
-// message of the volume's result.
+// conversions of the card session under a progress dialog and reports a failure with
+// its message and what it concerned.
 class CConversionCommands {
 public:
     // `owner` is the main dialog; `chooseSongAgain` runs its song-chosen handler for the
@@ -32,14 +36,14 @@ public:
     void RunImport();
 
 private:
+    class CExportDialogs;
+
     // Loads the card and the current song again; a failure has been shown.
     bool ReloadCard();
     CFileDialogServices FileDialogServices() const;
-    // A progress dialog over the main dialog, attached to the card volume.
+    // A progress dialog over the main dialog.
     std::unique_ptr<CProgressDialog> OpenProgress(const QString& title);
-    void CloseProgress(std::unique_ptr<CProgressDialog>& progress);
-    // The message of the card volume's last result.
-    void ShowFailure();
+    void ShowFailure(const ZQApp::CResult& failure);
 
     QWidget& owner_;
     CMainDialogLogic& logic_;

@@ -4,14 +4,10 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "cardfs/CardVolume.h"
-#include "ui/logic/FileKinds.h"
+#include "app/CardSession.h"
 #include "ui/logic/WaveFileFilters.h"
-#include "wavefile/WaveFileInfo.h"
 
 namespace ZQWC {
-
-using ZQLib::ZQ::EWaveFileType;
 
 const QString CWaveFileOpenDialog::kSamplingFrequencyLabel = QStringLiteral("Sampling Frequency (Hz):");
 const QString CWaveFileOpenDialog::kChannelCountLabel = QStringLiteral("Channel Count:");
@@ -49,24 +45,15 @@ void CWaveFileOpenDialog::ShowSelectedFile() {
     const QString name = FileNameBoxText();
     const QString selected = name.isEmpty() ? PathName() : QFileInfo(directory(), name).absoluteFilePath();
     const std::string path = selected.toStdString();
-    // Only a regular file is opened: the card volume refuses a named pipe at once.
-    if (!OpenImportFile(path)) {
+    // Only a regular file is opened: a named pipe is refused at once.
+    const std::optional<ZQApp::CImportPreview> preview = PreviewImport(path);
+    if (!preview) {
         ClearFileValues();
         return;
     }
-    const ZQLib::ZQ::CWaveFileInfo* file = ImportFile();
-    if (file == nullptr || (file->type != EWaveFileType::Riff && file->type != EWaveFileType::Aiff)) {
-        ClearFileValues();
-        return;
-    }
-    samplingFrequency_->setText(QString::number(file->sampleRate));
-    channelCount_->setText(QString::number(file->channels));
-    PrepareImportRange();
-    uint64_t size = ImportSize();
-    if (file->channels != ChannelCount() && file->channels != 0) {
-        size = size / file->channels * static_cast<uint64_t>(ChannelCount());
-    }
-    ShowBytes(convertSize_, size);
+    samplingFrequency_->setText(QString::number(preview->format.sampleRate));
+    channelCount_->setText(QString::number(preview->format.channels));
+    ShowBytes(convertSize_, preview->bytes);
 }
 
 void CWaveFileOpenDialog::ClearFileValues() {
@@ -75,14 +62,10 @@ void CWaveFileOpenDialog::ClearFileValues() {
     convertSize_->clear();
 }
 
-std::string CWaveFileOpenDialog0::Drive() const { return volume_.drive; }
+std::string CWaveFileOpenDialog0::Drive() const { return session_.Root(); }
 
-bool CWaveFileOpenDialog0::OpenImportFile(const std::string& path) { return volume_.LoadImportFile(path); }
-
-const ZQLib::ZQ::CWaveFileInfo* CWaveFileOpenDialog0::ImportFile() const { return volume_.waveFile.get(); }
-
-void CWaveFileOpenDialog0::PrepareImportRange() { volume_.PrepareImport(); }
-
-uint64_t CWaveFileOpenDialog0::ImportSize() const { return volume_.GetImportSize(); }
+std::optional<ZQApp::CImportPreview> CWaveFileOpenDialog0::PreviewImport(const std::string& path) {
+    return session_.PreviewImport(path, ChannelCount());
+}
 
 }  // namespace ZQWC

@@ -1,16 +1,16 @@
 #pragma once
 
-#include <cstdint>
+#include <optional>
 #include <string>
 
+#include "app/ImportSource.h"
 #include "ui/WaveFileDialog.h"
 
 class QLabel;
 
-namespace ZQLib::ZQ {
-class CCardVolume;
-struct CWaveFileInfo;
-}  // namespace ZQLib::ZQ
+namespace ZQApp {
+class CCardSession;
+}
 
 namespace ZQWC {
 
@@ -36,14 +36,9 @@ public:
 protected:
     // The card's root folder.
     virtual std::string Drive() const = 0;
-    // Opens `path` as the import's source; false when it is no wave file.
-    virtual bool OpenImportFile(const std::string& path) = 0;
-    // The format of the source opened last.
-    virtual const ZQLib::ZQ::CWaveFileInfo* ImportFile() const = 0;
-    // The import's range becomes the whole source.
-    virtual void PrepareImportRange() = 0;
-    // The bytes the import of the range adds to the card for the source's channels.
-    virtual uint64_t ImportSize() const = 0;
+    // The format of the file at `path` and the bytes its import into the dialog's target
+    // tracks adds to the card; nothing when it is no source of an import.
+    virtual std::optional<ZQApp::CImportPreview> PreviewImport(const std::string& path) = 0;
 
     void OnOpen() override;
     void OnSelectionChanged(const QString& path) override;
@@ -60,22 +55,19 @@ private:
     bool open_ = false;  // no file is read before the dialog is shown
 };
 
-// The open dialog of the program's import, answered by its card volume.
+// The open dialog of the program's import, answered by its card session.
 class CWaveFileOpenDialog0 : public CWaveFileOpenDialog {
     Q_OBJECT
 public:
-    CWaveFileOpenDialog0(ZQLib::ZQ::CCardVolume& volume, CFileDialogServices services, QWidget* parent)
-        : CWaveFileOpenDialog(services, parent), volume_(volume) {}
+    CWaveFileOpenDialog0(ZQApp::CCardSession& session, CFileDialogServices services, QWidget* parent)
+        : CWaveFileOpenDialog(services, parent), session_(session) {}
 
 protected:
     std::string Drive() const override;
-    bool OpenImportFile(const std::string& path) override;
-    const ZQLib::ZQ::CWaveFileInfo* ImportFile() const override;
-    void PrepareImportRange() override;
-    uint64_t ImportSize() const override;
+    std::optional<ZQApp::CImportPreview> PreviewImport(const std::string& path) override;
 
 private:
-    ZQLib::ZQ::CCardVolume& volume_;
+    ZQApp::CCardSession& session_;
 };
 
 }  // namespace ZQWC

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QLabel>
 
+#include "app/OutputNames.h"
 #include "ui/logic/FileKinds.h"
 #include "ui/logic/WaveFileFilters.h"
 
@@ -52,7 +53,8 @@ void CWaveFileSaveDialog::RestoreNameOverLink(const QString& folder) {
 void CWaveFileSaveDialog::OnTypeChanged(int filterIndex) {
     const CWaveFileFilter& entry = FilterEntry(filterIndex);
     setDefaultSuffix(QString::fromStdString(ZQWC::DefaultExtension(filterIndex)));
-    SetFileNameBoxText(QString::fromStdString(ReplaceExtension(FileNameBoxText().toStdString(), entry.extension)));
+    SetFileNameBoxText(
+        QString::fromStdString(ZQApp::ReplaceExtension(FileNameBoxText().toStdString(), entry.extension)));
 }
 
 }  // namespace ZQWC

@@ -4,8 +4,8 @@
 
 class QLabel;
 
-namespace ZQLib::ZQ {
-class CCardVolume;
+namespace ZQApp {
+class CCardSession;
 }
 
 namespace ZQWC {
@@ -38,17 +38,17 @@ private:
     QLabel* freeSpace_ = nullptr;
 };
 
-// The save dialog of the program's export, bound to its card volume.
+// The save dialog of the program's export, bound to its card session.
 class CWaveFileSaveDialog0 : public CWaveFileSaveDialog {
     Q_OBJECT
 public:
-    CWaveFileSaveDialog0(ZQLib::ZQ::CCardVolume& volume, CFileDialogServices services, QWidget* parent)
-        : CWaveFileSaveDialog(services, parent), volume_(volume) {}
+    CWaveFileSaveDialog0(ZQApp::CCardSession& session, CFileDialogServices services, QWidget* parent)
+        : CWaveFileSaveDialog(services, parent), session_(session) {}
 
-    ZQLib::ZQ::CCardVolume& Volume() const { return volume_; }
+    ZQApp::CCardSession& Session() const { return session_; }
 
 private:
-    ZQLib::ZQ::CCardVolume& volume_;
+    ZQApp::CCardSession& session_;
 };
 
 }  // namespace ZQWC

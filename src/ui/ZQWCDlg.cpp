@@ -289,7 +289,7 @@ void CZQWCDlg::SavePreferences() {
         return;
     }
     preferencesSaved_ = true;
-    services_.settings.SetLastDrive(QString::fromStdString(logic_.Volume().drive));
+    services_.settings.SetLastDrive(QString::fromStdString(logic_.Session().Root()));
     services_.settings.Sync();
 }
 

@@ -61,7 +61,8 @@ public:
 
     const CMainDialogLogic& Logic() const { return logic_; }
     CMainDialogLogic& Logic() { return logic_; }
-    ZQLib::ZQ::CCardVolume& Volume() { return logic_.Volume(); }
+    ZQApp::CCardSession& Session() { return logic_.Session(); }
+    ZQLib::ZQ::CCardVolume& Volume() { return logic_.Session().Volume(); }
 
     // The controls, for the program's own tests.
     CDriveSelector* DriveSelector() const { return driveSelector_; }

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "wavefile/BinaryFileStream.h"
+#include "base/BinaryFileStream.h"
 
 namespace ZQLib {
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "convert/ChannelBlock.h"
-#include "wavefile/BlockRange.h"
+#include "base/BlockRange.h"
+#include "base/ChannelBlock.h"
 #include "wavefile/WaveFileInfo.h"
 
 namespace ZQLib::ZQ {

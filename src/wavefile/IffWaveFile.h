@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "wavefile/BinaryFileStream.h"
+#include "base/BinaryFileStream.h"
 #include "wavefile/ChunkIterator.h"
 #include "wavefile/IWaveFile.h"
 #include "wavefile/InterleavedSampleTransfer.h"

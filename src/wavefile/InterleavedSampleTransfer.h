@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "convert/ChannelBlock.h"
-#include "wavefile/BinaryFileStream.h"
+#include "base/BinaryFileStream.h"
+#include "base/ChannelBlock.h"
 
 namespace ZQLib::ZQ {
 

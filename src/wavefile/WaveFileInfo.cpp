@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-#include "wavefile/BinaryFileStream.h"
+#include "base/BinaryFileStream.h"
 #include "wavefile/Chunk.h"
 #include "wavefile/FormAiffFileChunks.h"
 #include "wavefile/IWaveFile.h"

@@ -166,8 +166,8 @@ protected:
     // What the change does, all of it.
     void Complete() const {
         fs::resize_file(folder / "DATA", 3000);
-        CResultDetail problem;
-        ASSERT_TRUE(journal.WriteNewBytes(problem)) << problem.Text();
+        zqtest::PatchBytes(folder / "TABLE", 2, {20, 30, 40, 50});
+        zqtest::PatchBytes(folder / "INFO", 1, {0});
     }
 
     std::vector<fs::path> JournalFiles() const {

@@ -7,8 +7,7 @@
 
 namespace {
 
-using ZQCard::CCellArgument;
-using ZQLib::ZQ::EWaveFileType;
+using ZQApp::CCellOrPair;
 
 struct CellCase {
     const char* text;
@@ -35,13 +34,13 @@ const char* const kBadCells[] = {
 TEST(CellArgumentTest, ParsesCellsAndPairs) {
     for (const CellCase& c : kCellCases) {
         SCOPED_TRACE(c.text);
-        const std::optional<CCellArgument> cell = ZQCard::ParseCellArgument(c.text);
+        const std::optional<CCellOrPair> cell = ZQCard::ParseCellArgument(c.text);
         ASSERT_TRUE(cell.has_value());
-        EXPECT_EQ(cell->track, c.track);
-        EXPECT_EQ(cell->vtrack, c.vtrack);
+        EXPECT_EQ(cell->cell.track, c.track);
+        EXPECT_EQ(cell->cell.vtrack, c.vtrack);
         EXPECT_EQ(cell->paired, c.paired);
-        EXPECT_EQ(cell->Cell(), c.cell);
-        EXPECT_EQ(cell->PartnerCell(), c.partner);
+        EXPECT_EQ(cell->Left().Index(), c.cell);
+        EXPECT_EQ(cell->Right().Index(), c.partner);
     }
 }
 
@@ -71,18 +70,6 @@ TEST(SongNumberTest, TakesDigitsOnly) {
     EXPECT_GT(*ZQCard::ParseSongNumber("65537"), 65535u);
     EXPECT_GT(*ZQCard::ParseSongNumber("4294967297"), 65535u);
     EXPECT_GT(*ZQCard::ParseSongNumber("99999999999999999999"), 65535u);
-}
-
-TEST(OutputNameTest, ExtensionChoosesTheFormat) {
-    EXPECT_EQ(ZQCard::WaveTypeOfOutputName("take.wav"), EWaveFileType::Riff);
-    EXPECT_EQ(ZQCard::WaveTypeOfOutputName("/x/take.WAV"), EWaveFileType::Riff);
-    EXPECT_EQ(ZQCard::WaveTypeOfOutputName("take.aif"), EWaveFileType::Aiff);
-    EXPECT_EQ(ZQCard::WaveTypeOfOutputName("take.AIFF"), EWaveFileType::Aiff);
-    EXPECT_EQ(ZQCard::WaveTypeOfOutputName("a.b/take.aiff"), EWaveFileType::Aiff);
-    EXPECT_FALSE(ZQCard::WaveTypeOfOutputName("take.mp3"));
-    EXPECT_FALSE(ZQCard::WaveTypeOfOutputName("take"));
-    EXPECT_FALSE(ZQCard::WaveTypeOfOutputName("my.wav/take"));
-    EXPECT_FALSE(ZQCard::WaveTypeOfOutputName("take.wav.txt"));
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 namespace zqtest {
 
-EncodedTake EncodeTake(const std::vector<int16_t>& samples, int width) {
+EncodedTake EncodeTake(const std::vector<int16_t>& samples, int width, ZQLib::ZQ::EEncoderQuality quality) {
     EncodedTake take;
     ZQLib::ZQ::CEncoderState encoder;
     ZQLib::ZQ::CDecoderState decoder;
@@ -23,7 +23,7 @@ EncodedTake EncodeTake(const std::vector<int16_t>& samples, int width) {
     take.decoded.resize(blocks * 16);
     for (size_t i = 0; i < blocks; ++i) {
         uint8_t* block = take.blocks.data() + i * blockBytes;
-        encodeLink = ZQLib::ZQ::encodeBlock(encoder, samples.data() + i * 16, block, encodeLink, width);
+        encodeLink = ZQLib::ZQ::encodeBlock(encoder, samples.data() + i * 16, block, encodeLink, width, quality);
         decodeLink = ZQLib::ZQ::decodeBlock(decoder, block, take.decoded.data() + i * 16, decodeLink, width);
     }
     return take;

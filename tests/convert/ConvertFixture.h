@@ -8,6 +8,7 @@
 
 #include "cardfs/CardBuilder.h"
 #include "cardfs/CardVolume.h"
+#include "codec/BlockEncoder.h"
 #include "convert/ProgressUI.h"
 #include "support/TempDir.h"
 
@@ -19,7 +20,8 @@ struct EncodedTake {
     std::vector<uint8_t> blocks;
     std::vector<int16_t> decoded;
 };
-EncodedTake EncodeTake(const std::vector<int16_t>& samples, int width);
+EncodedTake EncodeTake(const std::vector<int16_t>& samples, int width,
+                       ZQLib::ZQ::EEncoderQuality quality = ZQLib::ZQ::EEncoderQuality::Standard);
 
 // Decodes `count` blocks of a take from block `first` on, carrying `link`.
 std::vector<int16_t> Decode(const std::vector<uint8_t>& blocks, int width, size_t first, size_t count, int32_t& link);

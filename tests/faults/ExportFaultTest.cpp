@@ -75,8 +75,8 @@ protected:
 TEST_F(ExportFaultTest, AFailureBeforeTheRenameKeepsTheFormerFileAndLeavesNothingElse) {
     const std::vector<long> fileFlushes = Numbers(faulttest::IsFlush, IsTemporary);
     const std::vector<long> fileWrites = Numbers(faulttest::IsWrite, IsTemporary);
-    // The samples, flushed when written; the header written again and flushed.
-    ASSERT_EQ(fileFlushes.size(), 2u);
+    // The samples, then the header in front of them, and one flush of the whole file.
+    ASSERT_EQ(fileFlushes.size(), 1u);
     ASSERT_GE(fileWrites.size(), 2u);
     struct Case {
         const char* what;
@@ -87,9 +87,8 @@ TEST_F(ExportFaultTest, AFailureBeforeTheRenameKeepsTheFormerFileAndLeavesNothin
         {"the samples' first write, the disk full",
          {"ZQ_FAULT_FAIL_WRITE_AT=" + std::to_string(fileWrites.front()), "ZQ_FAULT_WRITE_ERROR=ENOSPC"},
          "No space left on device"},
-        {"the samples' flush", {"ZQ_FAULT_FAIL_FLUSH_AT=" + std::to_string(fileFlushes[0])}, "Input/output error"},
-        {"the header's rewrite", {"ZQ_FAULT_FAIL_WRITE_AT=" + std::to_string(fileWrites.back())}, "Input/output error"},
-        {"the header's flush", {"ZQ_FAULT_FAIL_FLUSH_AT=" + std::to_string(fileFlushes[1])}, "Input/output error"},
+        {"the header's write", {"ZQ_FAULT_FAIL_WRITE_AT=" + std::to_string(fileWrites.back())}, "Input/output error"},
+        {"the file's flush", {"ZQ_FAULT_FAIL_FLUSH_AT=" + std::to_string(fileFlushes[0])}, "Input/output error"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/logic/CaretMove.h"
-#include "ui/logic/CellGrid.h"
+#include "ui/logic/TrackCell.h"
 
 using namespace ZQWC;
 

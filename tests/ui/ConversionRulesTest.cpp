@@ -1,6 +1,6 @@
 // The window-free rules of the conversions: the progress percentage and its pacing, the
-// file dialogs' filters, extensions and byte counts, export planning and naming, and
-// what a path names.
+// file dialogs' filters and byte counts, the export's order of outputs and the name
+// they are named after, and links to folders.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ExportPlan.h"
 #include "support/TempDir.h"
 #include "ui/logic/ExportPlan.h"
 #include "ui/logic/FileKinds.h"
@@ -163,27 +164,6 @@ TEST(WaveFileFilters, StartIndexAndDefaultExtension) {
     EXPECT_EQ(FilterEntry(9).waveType, 0);
 }
 
-TEST(WaveFileFilters, ATypeChangeReplacesTheExtensionOfTheName) {
-    struct Case {
-        const char* name;
-        const char* extension;
-        const char* result;
-    };
-    const Case cases[] = {
-        {"take.aif", ".wav", "take.wav"},
-        {"take.wav", ".aif", "take.aif"},
-        {"", ".wav", ".wav"},
-        {"take", ".aif", "take.aif"},
-        {"my.take.wav", ".aif", "my.take.aif"},
-        {"/home/me/mix.d/take", ".wav", "/home/me/mix.d/take.wav"},
-        {"/home/me/mix.d/take.aif", ".wav", "/home/me/mix.d/take.wav"},
-        {"take.", ".wav", "take.wav"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(ReplaceExtension(c.name, c.extension), c.result) << c.name;
-    }
-}
-
 TEST(GroupedNumber, ThousandsSeparatedByCommas) {
     EXPECT_EQ(GroupedNumber(0), "0");
     EXPECT_EQ(GroupedNumber(7), "7");
@@ -211,11 +191,12 @@ protected:
             model.Cell(cell).enabled = true;
         }
     }
-    void Click(int row, int track) { model.ClickCell(CellIndex(row - 1, track - 1)); }
+    void Click(int row, int track) { model.ClickCell(CCell{track - 1, row - 1}.Index()); }
     std::vector<std::string> Names(const std::string& chosen, const std::string& extension = "wav") {
         std::vector<std::string> names;
-        for (const CExportJob& job : PlanExport(model)) {
-            names.push_back(ExportOutputPath(chosen, job, extension));
+        for (const ZQApp::CExportOutput& output : ZQApp::PlanExport(
+                 ExportTargets(model), ExportBaseName(chosen, extension), ZQLib::ZQ::EWaveFileType::Riff)) {
+            names.push_back(output.path);
         }
         return names;
     }
@@ -236,13 +217,12 @@ TEST_F(ExportPlanning, APairIsOneFileUnderItsOddTrackWithTheRightChannelAsPartne
     model.SetLinkOn(3, true);  // tracks 7 and 8
     Click(4, 8);
     Click(2, 3);
-    const std::vector<CExportJob> jobs = PlanExport(model);
-    ASSERT_EQ(jobs.size(), 2u);
-    EXPECT_EQ(jobs[0].cell, CellIndex(1, 2));
-    EXPECT_FALSE(jobs[0].paired);
-    EXPECT_EQ(jobs[1].cell, CellIndex(3, 6)) << "the left channel: track 7";
-    EXPECT_EQ(jobs[1].partner, CellIndex(3, 7));
-    EXPECT_TRUE(jobs[1].paired);
+    const std::vector<ZQApp::CCellOrPair> targets = ExportTargets(model);
+    ASSERT_EQ(targets.size(), 2u);
+    EXPECT_EQ(targets[0], ZQApp::CCellOrPair::Single({2, 1}));
+    EXPECT_EQ(targets[1].Left(), (CCell{6, 3})) << "the left channel: track 7";
+    EXPECT_EQ(targets[1].Right(), (CCell{7, 3}));
+    EXPECT_TRUE(targets[1].paired);
     EXPECT_EQ(Names("take.wav"), (std::vector<std::string>{"take_03_02.wav", "take_0708_04.wav"}));
 }
 
@@ -254,18 +234,15 @@ TEST_F(ExportPlanning, TheExtensionIsTheDefaultExtensionsFirstThreeCharacters) {
     EXPECT_EQ(Names("/mix.d/take", "wav"), std::vector<std::string>{"/mix.d/take_01_01.wav"});
 }
 
-TEST(ExportTexts, ProgressTitleAndOverwriteQuestion) {
-    EXPECT_EQ(ExportProgressTitle("/home/me/mix/song_01_02.wav"), "song_01_02.wav exporting...");
-    EXPECT_EQ(ExportProgressTitle("take.aif"), "take.aif exporting...");
+TEST(ExportTexts, OverwriteQuestion) {
     EXPECT_EQ(OverwriteQuestion("/mix/take_01_01.wav"), "/mix/take_01_01.wav already exists.\nDo you overwrite?");
     EXPECT_STREQ(kOverwriteQuestionTitle, "Confirm File Replace");
-    EXPECT_STREQ(kImportProgressTitle, "Importing...");
 }
 
 // ---------------------------------------------------------------------------------
 // What a path names, on a real file system.
 
-TEST(FileKinds, FilesFoldersLinksAndPipes) {
+TEST(FileKinds, LinksToFolders) {
     const zqtest::TempDir dir;
     const std::filesystem::path folder = dir.path() / "folder";
     const std::filesystem::path file = dir.path() / "take.wav";
@@ -280,24 +257,11 @@ TEST(FileKinds, FilesFoldersLinksAndPipes) {
     std::filesystem::create_symlink(dir.path() / "gone", dangling);
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
 
-    struct Case {
-        std::filesystem::path path;
-        bool exists, linkToFolder;
-    };
-    const Case cases[] = {
-        {file, true, false},
-        {folder, true, false},
-        {folderLink, true, true},
-        {fileLink, true, false},
-        {dangling, true, false},
-        {pipe, true, false},
-        {dir.path() / "none", false, false},
-        {"", false, false},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(PathExists(c.path.string()), c.exists) << c.path;
-        EXPECT_EQ(IsLinkToFolder(c.path.string()), c.linkToFolder) << c.path;
+    for (const std::filesystem::path& path : {file, folder, fileLink, dangling, pipe, dir.path() / "none"}) {
+        EXPECT_FALSE(IsLinkToFolder(path.string())) << path;
     }
+    EXPECT_TRUE(IsLinkToFolder(folderLink.string()));
+    EXPECT_FALSE(IsLinkToFolder(""));
 }
 
 }  // namespace

@@ -106,14 +106,14 @@ int main(int argc, char* argv[]) {
     PictureRunner shots;
 
     {
-        CWaveFileSaveDialog0 save(dialog.Volume(), CFileDialogServices{settings, shots}, nullptr);
+        CWaveFileSaveDialog0 save(dialog.Session(), CFileDialogServices{settings, shots}, nullptr);
         save.setWindowTitle(QStringLiteral("Save As"));
         save.resize(640, 430);
         shots.picture = pictures / "save-dialog.png";
         save.RunModal();
     }
     {
-        CWaveFileOpenDialog0 open(dialog.Volume(), CFileDialogServices{settings, shots}, nullptr);
+        CWaveFileOpenDialog0 open(dialog.Session(), CFileDialogServices{settings, shots}, nullptr);
         open.setWindowTitle(QStringLiteral("Open"));
         open.SetChannelCount(2);
         open.resize(640, 480);

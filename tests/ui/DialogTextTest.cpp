@@ -1,5 +1,5 @@
-// What the main dialog derives from the card's data: song entries, default links,
-// usable links, card roots of chosen folders and the version shown in the about box.
+// What the main dialog derives from the card's data: song entries, card roots of
+// chosen folders and the version shown in the about box.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,7 +11,6 @@
 #include "support/TempDir.h"
 #include "ui/logic/CardFolder.h"
 #include "ui/logic/SongEntry.h"
-#include "ui/logic/StereoLinkRules.h"
 #include "ui/logic/VersionInfo.h"
 
 using namespace ZQWC;
@@ -46,23 +45,6 @@ TEST(SongEntries, ListedByNumberWithTheNumberAsData) {
     songs[100] = Song(100, "HUNDRED");
     const std::vector<CSongEntry> entries = SongEntries(songs);
     EXPECT_EQ(entries, (std::vector<CSongEntry>{{"0002: TWO", 2}, {"0010: TEN", 10}, {"0100: HUNDRED", 100}}));
-}
-
-TEST(ModelDefaultLinks, EachModelLinksItsOwnPairs) {
-    using namespace ZQLib::ZQ;
-    EXPECT_EQ(ModelDefaultLinks(ModelD40), (CLinkStates{false, false, false, false}));
-    EXPECT_EQ(ModelDefaultLinks(ModelC30), (CLinkStates{false, false, false, false}));
-    EXPECT_EQ(ModelDefaultLinks(ModelB20), (CLinkStates{false, false, false, true}));
-    EXPECT_EQ(ModelDefaultLinks(ModelA10), (CLinkStates{false, false, true, true}));
-    EXPECT_FALSE(ModelDefaultLinks(ModelUnknown).has_value());
-    EXPECT_FALSE(ModelDefaultLinks(200).has_value());
-}
-
-TEST(UsableLinks, FollowTheSongsTrackCount) {
-    EXPECT_EQ(UsableLinks(4), (CLinkStates{true, true, false, false}));
-    EXPECT_EQ(UsableLinks(8), (CLinkStates{true, true, true, true}));
-    EXPECT_EQ(UsableLinks(6), (CLinkStates{true, true, true, false}));
-    EXPECT_EQ(UsableLinks(2), (CLinkStates{true, false, false, false}));
 }
 
 TEST(CardFolder, AChosenDataDirectoryLeadsBackToTheCardsRoot) {

@@ -74,7 +74,7 @@ Shown Read(const CZQWCDlg& dialog) {
     return shown;
 }
 
-int Cell(int row, int track) { return CellIndex(row - 1, track - 1); }
+int Cell(int row, int track) { return CCell{track - 1, row - 1}.Index(); }
 
 std::set<int> Cells(const std::vector<RowTrack>& cells) {
     std::set<int> indices;
@@ -256,13 +256,13 @@ TEST_F(MainDialog, OpeningASongTellsWhatBecameOfAnImportThatACrashInterrupted) {
 
     harness.Open();
     harness.ChooseDrive(root);
+    // What became of it is the message; the song's folder, which it concerned, its detail.
     ASSERT_EQ(harness.messages.messages.size(), 1u);
-    EXPECT_EQ(harness.messages.messages[0], folder.string() +
-                                                ": an interrupted import into this song was undone; the song is as it "
-                                                "was before it");
+    EXPECT_EQ(harness.messages.messages[0],
+              "An interrupted import into this song was undone; the song is as it was before it.");
+    EXPECT_EQ(harness.messages.details, std::vector<std::string>{folder.string()});
     EXPECT_EQ(fs::file_size(takeData), length);
     EXPECT_TRUE(Read(harness.dialog()).informationEnabled);
-    EXPECT_EQ(harness.messages.details, std::vector<std::string>{""});
 }
 
 TEST_F(MainDialog, SongsAreListedByNumberAndASongChangeShowsTheNewSong) {

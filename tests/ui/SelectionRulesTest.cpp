@@ -20,7 +20,7 @@ namespace {
 struct RowTrack {
     int row;
     int track;
-    int Index() const { return CellIndex(row - 1, track - 1); }
+    int Index() const { return CCell{track - 1, row - 1}.Index(); }
 };
 
 struct Action {
@@ -298,19 +298,20 @@ protected:
 };
 
 TEST_F(MatrixRepaint, OnlyCellsWhoseSelectionChangedAreDrawnAgain) {
-    model.ClickCell(CellIndex(0, 0));
+    model.ClickCell(CCell{0, 0}.Index());
     view.cells.clear();
-    model.ClickCell(CellIndex(3, 2));
-    EXPECT_EQ(view.cells, std::vector<int>{CellIndex(3, 2)});
+    model.ClickCell(CCell{2, 3}.Index());
+    EXPECT_EQ(view.cells, std::vector<int>{(CCell{2, 3}.Index())});
     view.cells.clear();
     model.ClearSelection();
-    EXPECT_EQ(std::set<int>(view.cells.begin(), view.cells.end()), (std::set<int>{CellIndex(0, 0), CellIndex(3, 2)}));
+    EXPECT_EQ(std::set<int>(view.cells.begin(), view.cells.end()),
+              (std::set<int>{CCell{0, 0}.Index(), CCell{2, 3}.Index()}));
 }
 
 TEST_F(MatrixRepaint, LinkedClicksAndLinkPassesRedrawTheRowsBar) {
     model.SetLinkOn(2, true);
     EXPECT_EQ(view.buttons, std::vector<int>{2});
-    model.ClickCell(CellIndex(6, 5));
+    model.ClickCell(CCell{5, 6}.Index());
     ASSERT_FALSE(view.bars.empty());
     EXPECT_EQ(view.bars.back(), std::make_pair(6, 4));
     view.bars.clear();

@@ -20,8 +20,8 @@
 
 #include "ConversionCards.h"
 #include "UiTestSupport.h"
+#include "app/CardSession.h"
 #include "cardfs/CardPath.h"
-#include "cardfs/CardVolume.h"
 #include "convert/ConvertFixture.h"
 #include "ui/FileDialogRunner.h"
 #include "ui/WaveFileOpenDialog.h"
@@ -225,8 +225,8 @@ TEST_F(WaveFileDialogs, OpenAndSaveShareFolderNameAndType) {
     CWaveFileSaveDialog save(Services(), nullptr);
     ASSERT_TRUE(Run(save, ChooseFile("mix.wav", 2)));
 
-    ZQLib::ZQ::CCardVolume volume;
-    CWaveFileOpenDialog0 open(volume, Services(), nullptr);
+    ZQApp::CCardSession session;
+    CWaveFileOpenDialog0 open(session, Services(), nullptr);
     EXPECT_EQ(open.directory().absolutePath(), out);
     EXPECT_EQ(NameBox(open), "mix.wav");
     EXPECT_EQ(open.FilterIndex(), 2);
@@ -255,10 +255,8 @@ class OpenDialogPanel : public WaveFileDialogs {
 protected:
     OpenDialogPanel() {
         const QString root = harness.AddCard("card", AudioCard({{1, 1}}));
-        volume.drive = root.toStdString();
-        volume.dataDirectory = ZQLib::ZQ::kDataDirectory;
-        EXPECT_TRUE(volume.LoadCard());
-        EXPECT_TRUE(volume.LoadSong(1));
+        EXPECT_TRUE(session.OpenCard(root.toStdString()).Succeeded());
+        EXPECT_TRUE(session.OpenSong(1).Succeeded());
         Store(out, "", 1);
     }
     // A wave file in the output folder of 30 clusters' worth of MT1 blocks per channel.
@@ -271,7 +269,7 @@ protected:
     };
     // Selects `name` as the user types it and reads the panel.
     Panel Select(int targetChannels, const QString& name, int filterIndex = 0) {
-        CWaveFileOpenDialog0 dialog(volume, Services(), nullptr);
+        CWaveFileOpenDialog0 dialog(session, Services(), nullptr);
         dialog.SetChannelCount(targetChannels);
         Panel panel;
         Run(dialog, [&](QFileDialog& shown) {
@@ -287,12 +285,12 @@ protected:
     }
 
     static constexpr uint32_t kFrames = 30 * 1024 * 16;  // 30 clusters of 1024 blocks
-    ZQLib::ZQ::CCardVolume volume;
+    ZQApp::CCardSession session;
 };
 
 TEST_F(OpenDialogPanel, OffersTheThreeTypesAndLabelsItsRows) {
     Store(out, "", 3);
-    CWaveFileOpenDialog0 dialog(volume, Services(), nullptr);
+    CWaveFileOpenDialog0 dialog(session, Services(), nullptr);
     EXPECT_EQ(TypesShown(dialog),
               (QStringList{"Windows RIFF Wave(*.wav)", "Apple AIFF Wave(*.aif)", "All Files(*.*)"}));
     EXPECT_EQ(dialog.FilterIndex(), 3);
@@ -344,7 +342,7 @@ TEST_F(OpenDialogPanel, WhatIsNoWaveFileLeavesTheFileRowsEmpty) {
 TEST_F(OpenDialogPanel, TheBoxesFollowTheSelection) {
     WriteWave("mono.wav", 1);
     std::ofstream(fs::path(out.toStdString()) / "notes.txt") << "text";
-    CWaveFileOpenDialog0 dialog(volume, Services(), nullptr);
+    CWaveFileOpenDialog0 dialog(session, Services(), nullptr);
     Run(dialog, [&](QFileDialog& shown) {
         TypeFileName(shown, "mono.wav");
         EXPECT_EQ(dialog.ChannelCountBox()->text(), "1");
@@ -356,7 +354,7 @@ TEST_F(OpenDialogPanel, TheBoxesFollowTheSelection) {
 }
 
 TEST_F(OpenDialogPanel, AFreeSpaceThatCannotBeQueriedLeavesItsBoxEmpty) {
-    volume.drive = out.toStdString() + "/no-such-card";
+    session.Volume().drive = out.toStdString() + "/no-such-card";
     EXPECT_EQ(Select(1, "").freeSpace, "");
 }
 

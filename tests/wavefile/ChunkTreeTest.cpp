@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "WaveTestFiles.h"
+#include "base/BinaryFileStream.h"
 #include "support/TempDir.h"
-#include "wavefile/BinaryFileStream.h"
 #include "wavefile/ChunkIterator.h"
 #include "wavefile/ContainerChunk.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "WaveTestFiles.h"
+#include "base/BinaryFileStream.h"
 #include "support/TempDir.h"
-#include "wavefile/BinaryFileStream.h"
 #include "wavefile/IWaveFile.h"
 
 namespace {

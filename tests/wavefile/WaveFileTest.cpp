@@ -8,8 +8,8 @@
 #include <string>
 
 #include "WaveTestFiles.h"
+#include "base/BinaryFileStream.h"
 #include "support/TempDir.h"
-#include "wavefile/BinaryFileStream.h"
 #include "wavefile/FormAiffFile.h"
 #include "wavefile/IWaveFile.h"
 #include "wavefile/RiffWaveFile.h"

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <memory>
 
-#include "wavefile/BinaryFileStream.h"
+#include "base/BinaryFileStream.h"
 
 namespace wavetest {
 

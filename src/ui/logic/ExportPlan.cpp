@@ -1,8 +1,7 @@
 #include "ui/logic/ExportPlan.h"
 
-#include "convert/ExportFileName.h"
+#include "app/OutputNames.h"
 #include "ui/logic/TrackMatrixModel.h"
-#include "ui/logic/WaveFileFilters.h"
 
 namespace ZQWC {
 
@@ -12,39 +11,27 @@ constexpr size_t kExtensionLength = 3;
 
 }  // namespace
 
-std::vector<CExportJob> PlanExport(const CTrackMatrixModel& matrix) {
-    std::vector<CExportJob> jobs;
+std::vector<ZQApp::CCellOrPair> ExportTargets(const CTrackMatrixModel& matrix) {
+    std::vector<ZQApp::CCellOrPair> targets;
     for (int track = 0; track < kTrackCount; ++track) {
         for (int vtrack = 0; vtrack < kVtrackCount; ++vtrack) {
             const CTrackCell& cell = matrix.Cell(vtrack, track);
             if (!matrix.Selection().Contains(cell.Index())) {
                 continue;
             }
-            if (track % 2 == 1 && cell.paired) {
-                continue;  // written with the pair's even track
+            if (!cell.paired) {
+                targets.push_back(ZQApp::CCellOrPair::Single(cell.Cell()));
+            } else if (track == ZQApp::CCellOrPair::PairOf(cell.Cell()).cell.track) {
+                targets.push_back(ZQApp::CCellOrPair::PairOf(cell.Cell()));
             }
-            CExportJob job;
-            job.vtrack = vtrack;
-            job.track = track;
-            job.cell = static_cast<uint8_t>(cell.Index());
-            job.partner = static_cast<uint8_t>(CellIndex(vtrack, PartnerTrack(track)));
-            job.paired = cell.paired;
-            jobs.push_back(job);
+            // The pair's other track is written with its odd-numbered one.
         }
     }
-    return jobs;
+    return targets;
 }
 
-std::string ExportOutputPath(const std::string& chosenPath, const CExportJob& job,
-                             const std::string& defaultExtension) {
-    const std::string named = ZQLib::ZQ::BuildExportFileName(chosenPath, job.vtrack, job.track, job.paired);
-    return ReplaceExtension(named, "." + defaultExtension.substr(0, kExtensionLength));
-}
-
-std::string ExportProgressTitle(const std::string& outputPath) {
-    const size_t slash = outputPath.find_last_of('/');
-    const std::string name = slash == std::string::npos ? outputPath : outputPath.substr(slash + 1);
-    return name + " exporting...";
+std::string ExportBaseName(const std::string& chosenPath, const std::string& defaultExtension) {
+    return ZQApp::ReplaceExtension(chosenPath, "." + defaultExtension.substr(0, kExtensionLength));
 }
 
 std::string OverwriteQuestion(const std::string& path) { return path + " already exists.\nDo you overwrite?"; }

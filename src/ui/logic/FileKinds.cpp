@@ -7,11 +7,6 @@ namespace ZQWC {
 
 namespace fs = std::filesystem;
 
-bool PathExists(const std::string& path) {
-    std::error_code error;
-    return !path.empty() && fs::exists(fs::symlink_status(path, error));
-}
-
 bool IsRegularFile(const std::string& path) {
     std::error_code error;
     return !path.empty() && fs::is_regular_file(path, error);

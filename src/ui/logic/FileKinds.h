@@ -7,8 +7,6 @@ namespace ZQWC {
 // What a path names, as the file dialogs and the commands need to know it. Failures of
 // the query count as "no".
 
-// Anything is there, a dangling symbolic link included.
-bool PathExists(const std::string& path);
 // A regular file, or a symbolic link to one.
 bool IsRegularFile(const std::string& path);
 // A symbolic link whose target is a folder: what a shortcut to a folder is on the other

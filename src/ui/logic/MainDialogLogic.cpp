@@ -1,7 +1,7 @@
 #include "ui/logic/MainDialogLogic.h"
 
-#include "cardfs/CardPath.h"
-#include "cardfs/ResultCode.h"
+#include <cctype>
+
 #include "cardfs/SongList.h"
 #include "ui/logic/IMessageSink.h"
 
@@ -11,21 +11,21 @@ namespace {
 
 constexpr const char* kNoSongMessage = "No song";
 
-// The song a card opens with: the lowest-numbered one that can be read, or the lowest of
-// all when none can (loading it then says why).
-uint16_t FirstSong(const ZQLib::ZQ::CSongList& songs) {
-    for (const auto& [number, info] : songs) {
-        if (info.IsReadable()) {
-            return number;
-        }
+// A note on a song that was put right when it was opened, as a message box gives it:
+// the remark as the main text, what it concerned below.
+std::string NoteText(const std::string& reason) {
+    std::string text = reason;
+    if (!text.empty()) {
+        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+        text += ".";
     }
-    return songs.begin()->first;
+    return text;
 }
 
 }  // namespace
 
 CMainDialogLogic::CMainDialogLogic(IMainDialogView& view, IMessageSink& messages)
-    : view_(view), messages_(messages), matrix_(volume_.selectedCells) {
+    : view_(view), messages_(messages), matrix_(session_.Volume().selectedCells) {
     matrix_.SetView(&view_);
 }
 
@@ -47,29 +47,28 @@ void CMainDialogLogic::DriveChosen(const std::string& root) {
 
 void CMainDialogLogic::SongChosen(uint16_t number) {
     matrix_.ClearSelection();
-    if (LoadCard(volume_.drive, number, true)) {
+    if (LoadCard(session_.Root(), number, true)) {
         ApplyModelLinks();
     }
     EnableStereoLinkButtons(Mode() != EFunctionMode::Import);
 }
 
 bool CMainDialogLogic::LoadCard(const std::string& drive, int songNumber, bool reportErrors) {
-    volume_.drive = drive;
-    volume_.dataDirectory = std::string(ZQLib::ZQ::kDataDirectory);
-    if (!volume_.LoadCard()) {
-        return FailLoad(reportErrors, volume_.LastMessage(), volume_.lastDetail.Text(), false);
+    if (const ZQApp::CResult opened = session_.OpenCard(drive); !opened.Succeeded()) {
+        return FailLoad(reportErrors, opened, false);
     }
-    if (volume_.songList->empty()) {
-        return FailLoad(reportErrors, kNoSongMessage, {}, true);
+    const std::optional<uint16_t> first = session_.FirstSong();
+    if (!first) {
+        ZQApp::CResult noSong;
+        noSong.message = kNoSongMessage;
+        return FailLoad(reportErrors, noSong, true);
     }
-    const uint16_t number = songNumber == kFirstSong ? FirstSong(*volume_.songList) : static_cast<uint16_t>(songNumber);
-    if (!volume_.LoadSong(number)) {
-        return FailLoad(reportErrors, volume_.LastMessage(), volume_.lastDetail.Text(), true);
+    const uint16_t number = songNumber == kFirstSong ? *first : static_cast<uint16_t>(songNumber);
+    const ZQApp::CResult loaded = session_.OpenSong(number);
+    if (!loaded.Succeeded()) {
+        return FailLoad(reportErrors, loaded, true);
     }
-    // What became of an import that a crash interrupted: always worth telling.
-    if (!volume_.lastNote.Empty()) {
-        messages_.ShowWarning(volume_.lastNote.Text(), {});
-    }
+    ShowNote(loaded.note);
     FillSongList(true);
     for (const CSongEntry& entry : controls_.songEntries) {
         if (entry.number == number) {
@@ -83,31 +82,37 @@ bool CMainDialogLogic::LoadCard(const std::string& drive, int songNumber, bool r
     return true;
 }
 
-bool CMainDialogLogic::FailLoad(bool reportErrors, const std::string& message, const std::string& detail,
-                                bool cardOpen) {
+bool CMainDialogLogic::FailLoad(bool reportErrors, const ZQApp::CResult& failure, bool cardOpen) {
     if (reportErrors) {
-        messages_.ShowWarning(message, detail);
+        messages_.ShowWarning(failure.message, failure.detail.Text());
     }
     // Whatever song was loaded before belongs to a card that is no longer shown.
-    volume_.song.reset();
+    session_.CloseSong();
     FillSongList(cardOpen);
     ShowSongInformation(false);
     EnableGo(false);
     return false;
 }
 
+void CMainDialogLogic::ShowNote(const ZQLib::CResultDetail& note) {
+    // What became of an import that a crash interrupted: always worth telling.
+    if (!note.Empty()) {
+        messages_.ShowWarning(NoteText(note.reason), note.subject);
+    }
+}
+
 void CMainDialogLogic::FillSongList(bool enable) {
     controls_.songSelectorEnabled = enable;
     controls_.selectedSong.reset();
     controls_.songEntries.clear();
-    if (enable && volume_.songList) {
-        controls_.songEntries = SongEntries(*volume_.songList);
+    if (enable && session_.Songs() != nullptr) {
+        controls_.songEntries = SongEntries(*session_.Songs());
     }
     view_.SongListChanged();
 }
 
 void CMainDialogLogic::ShowSongInformation(bool enable) {
-    const ZQLib::ZQ::CSong* song = enable ? volume_.song.get() : nullptr;
+    const ZQLib::ZQ::CSong* song = enable ? session_.Song() : nullptr;
     controls_.songInformationEnabled = song != nullptr;
     controls_.product = song != nullptr ? song->info.ModelNameText() : std::string();
     controls_.dataType = song != nullptr ? ZQLib::ZQ::DataTypeName(song->info.dataType) : "";
@@ -116,9 +121,9 @@ void CMainDialogLogic::ShowSongInformation(bool enable) {
 }
 
 void CMainDialogLogic::EnableStereoLinkButtons(bool enable) {
-    controls_.linkEnabled = CLinkStates{};
+    controls_.linkEnabled = ZQApp::CPairStates{};
     if (enable && SongLoaded()) {
-        controls_.linkEnabled = UsableLinks(volume_.song->trackCount);
+        controls_.linkEnabled = ZQApp::UsableLinks(ZQApp::UsableTrackCount(*session_.Song()));
     }
     view_.ControlsChanged();
 }
@@ -127,7 +132,7 @@ void CMainDialogLogic::ApplyModelLinks() {
     if (!SongLoaded()) {
         return;
     }
-    if (const auto links = ModelDefaultLinks(volume_.song->info.model)) {
+    if (const auto links = ZQApp::ModelDefaultLinks(session_.Song()->info.model)) {
         for (int pair = 0; pair < kStereoPairCount; ++pair) {
             matrix_.SetLinkOn(pair, (*links)[pair]);
         }
@@ -175,7 +180,7 @@ void CMainDialogLogic::ExportAllPressed() {
 }
 
 void CMainDialogLogic::CellToggled(int cell) {
-    matrix_.Command(VtrackOfCell(cell), TrackOfCell(cell));
+    matrix_.Command(CCell::FromIndex(cell).vtrack, CCell::FromIndex(cell).track);
     EnableGo(matrix_.Selection().Count() != 0);
 }
 

@@ -5,11 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "cardfs/CardVolume.h"
-#include "ui/logic/CellGrid.h"
+#include "app/CardSession.h"
+#include "app/SongCells.h"
 #include "ui/logic/IMatrixView.h"
 #include "ui/logic/SongEntry.h"
-#include "ui/logic/StereoLinkRules.h"
 #include "ui/logic/TrackMatrixModel.h"
 
 namespace ZQWC {
@@ -26,7 +25,7 @@ struct CMainDialogControls {
     std::string dataType;
     bool goEnabled = false;
     bool exportAllEnabled = true;
-    CLinkStates linkEnabled{};
+    ZQApp::CPairStates linkEnabled{};
 };
 
 // The main dialog's view: told when what it shows has changed.
@@ -38,8 +37,9 @@ public:
     virtual void ControlsChanged() = 0;
 };
 
-// The main dialog without its window: owns the card volume and the track matrix,
-// opens cards and songs, and keeps the controls in the state that fits what is loaded.
+// The main dialog without its window: owns the card session (and so the card volume)
+// and the track matrix, opens cards and songs, and keeps the controls in the state that
+// fits what is loaded.
 class CMainDialogLogic {
 public:
     static constexpr int kFirstSong = -1;
@@ -73,22 +73,26 @@ public:
     void ApplyModelLinks();
     void EnableGo(bool enable);
 
+    // Tells the user a note on an operation that succeeded, when there is one: what
+    // became of an import that a crash interrupted.
+    void ShowNote(const ZQLib::CResultDetail& note);
+
     const CMainDialogControls& Controls() const { return controls_; }
     const CTrackMatrixModel& Matrix() const { return matrix_; }
     CTrackMatrixModel& Matrix() { return matrix_; }
-    ZQLib::ZQ::CCardVolume& Volume() { return volume_; }
-    const ZQLib::ZQ::CCardVolume& Volume() const { return volume_; }
+    ZQApp::CCardSession& Session() { return session_; }
+    const ZQApp::CCardSession& Session() const { return session_; }
     EFunctionMode Mode() const { return matrix_.Mode(); }
-    bool SongLoaded() const { return volume_.song != nullptr; }
+    bool SongLoaded() const { return session_.Song() != nullptr; }
     bool Opened() const { return opened_; }
 
 private:
-    bool FailLoad(bool reportErrors, const std::string& message, const std::string& detail, bool cardOpen);
+    bool FailLoad(bool reportErrors, const ZQApp::CResult& failure, bool cardOpen);
 
     IMainDialogView& view_;
     IMessageSink& messages_;
     bool opened_ = false;
-    ZQLib::ZQ::CCardVolume volume_;
+    ZQApp::CCardSession session_;
     CTrackMatrixModel matrix_;
     CMainDialogControls controls_;
 };

@@ -1,8 +1,19 @@
 #pragma once
 
-#include "ui/logic/CellGrid.h"
+#include "app/Cell.h"
 
 namespace ZQWC {
+
+// The window program shows the cells of the application layer.
+using ZQApp::CCell;
+using ZQApp::FirstTrackOfPair;
+using ZQApp::kCellCount;
+using ZQApp::kStereoPairCount;
+using ZQApp::kTrackCount;
+using ZQApp::kVtrackCount;
+
+// What GO does.
+enum class EFunctionMode { Export = 0, Import = 1 };
 
 // What one cell of the matrix shows and allows.
 struct CTrackCell {
@@ -14,7 +25,8 @@ struct CTrackCell {
     bool paired = false;     // part of a selected stereo pair: draws the link bar
     bool enabled = false;    // the song has this track
 
-    int Index() const { return CellIndex(vtrack, track); }
+    CCell Cell() const { return {track, vtrack}; }
+    int Index() const { return Cell().Index(); }
 
     // A click or the space key. An empty cell cannot change while exporting.
     void Toggle() {

@@ -1,5 +1,6 @@
 #include "ui/logic/TrackMatrixModel.h"
 
+#include "app/SongCells.h"
 #include "cardfs/Song.h"
 #include "ui/logic/IMatrixView.h"
 
@@ -7,8 +8,8 @@ namespace ZQWC {
 
 CTrackMatrixModel::CTrackMatrixModel(std::vector<uint8_t>& published) : published_(published) {
     for (int cell = 0; cell < kCellCount; ++cell) {
-        cells_[cell].vtrack = VtrackOfCell(cell);
-        cells_[cell].track = TrackOfCell(cell);
+        cells_[cell].vtrack = CCell::FromIndex(cell).vtrack;
+        cells_[cell].track = CCell::FromIndex(cell).track;
     }
 }
 
@@ -20,7 +21,7 @@ void CTrackMatrixModel::CellChanged(int cell) {
 
 void CTrackMatrixModel::LinkBarChanged(int vtrack, int track) {
     if (view_ != nullptr) {
-        view_->LinkBarChanged(vtrack, FirstTrackOfPair(PairOfTrack(track)));
+        view_->LinkBarChanged(vtrack, FirstTrackOfPair(CCell{track, vtrack}.Pair()));
     }
 }
 
@@ -41,8 +42,8 @@ void CTrackMatrixModel::SetLinkOn(int pair, bool on) {
 void CTrackMatrixModel::ShowSong(const ZQLib::ZQ::CSong* song) {
     for (CTrackCell& cell : cells_) {
         if (song != nullptr) {
-            cell.recorded = song->occupied[cell.Index()] != 0;
-            cell.enabled = cell.track < song->trackCount;
+            cell.recorded = ZQApp::IsRecorded(*song, cell.Cell());
+            cell.enabled = ZQApp::IsAvailable(*song, cell.Cell());
         } else {
             cell.recorded = false;
             cell.enabled = false;
@@ -58,22 +59,23 @@ void CTrackMatrixModel::ClickCell(int cell) {
 }
 
 void CTrackMatrixModel::Command(int vtrack, int track) {
-    const int partner = PartnerTrack(track);
-    CTrackCell& cell = At(vtrack, track);
+    const CCell here{track, vtrack};
+    const CCell partner = here.Partner();
+    CTrackCell& cell = At(here);
     if (mode_ == EFunctionMode::Export) {
-        const bool linked = linkOn_[PairOfTrack(track)];
+        const bool linked = linkOn_[here.Pair()];
         if (!cell.selected) {
             RemoveCell(vtrack, track);
             if (linked) {
-                RemoveCell(vtrack, partner);
+                RemoveCell(partner.vtrack, partner.track);
                 cell.paired = false;
-                At(vtrack, partner).paired = false;
+                At(partner).paired = false;
             }
         } else if (linked) {
             AddCell(vtrack, track);
-            AddCell(vtrack, partner);
+            AddCell(partner.vtrack, partner.track);
             cell.paired = true;
-            At(vtrack, partner).paired = true;
+            At(partner).paired = true;
         } else {
             AddCell(vtrack, track);
         }
@@ -83,7 +85,7 @@ void CTrackMatrixModel::Command(int vtrack, int track) {
             RemoveCell(vtrack, track);
         } else {
             // One cell, or the two cells of one pair in one row: anything else starts over.
-            if (!At(vtrack, partner).selected) {
+            if (!At(partner).selected) {
                 RemoveAll();
                 PublishSelection();
             }
@@ -111,7 +113,7 @@ void CTrackMatrixModel::PressStereoLink(int pair) {
 void CTrackMatrixModel::ExportAll() {
     for (int track = 0; track < kTrackCount; ++track) {
         for (int vtrack = 0; vtrack < kVtrackCount; ++vtrack) {
-            CTrackCell& cell = At(vtrack, track);
+            CTrackCell& cell = At({track, vtrack});
             if (cell.recorded && !cell.selected) {
                 AddCell(vtrack, track);
                 cell.selected = true;
@@ -120,7 +122,7 @@ void CTrackMatrixModel::ExportAll() {
         }
     }
     for (int track = 0; track < kTrackCount; ++track) {
-        if (linkOn_[PairOfTrack(track)]) {
+        if (linkOn_[CCell{track, 0}.Pair()]) {
             LinkTrack(track);
         }
     }
@@ -152,12 +154,12 @@ void CTrackMatrixModel::SyncCells() {
 void CTrackMatrixModel::PublishSelection() { selection_.PublishTo(published_); }
 
 void CTrackMatrixModel::LinkTrack(int track) {
-    const int partner = PartnerTrack(track);
     for (int vtrack = 0; vtrack < kVtrackCount; ++vtrack) {
-        CTrackCell& cell = At(vtrack, track);
-        if ((cell.selected || At(vtrack, partner).selected) && !cell.paired) {
+        const CCell partner = CCell{track, vtrack}.Partner();
+        CTrackCell& cell = At({track, vtrack});
+        if ((cell.selected || At(partner).selected) && !cell.paired) {
             AddCell(vtrack, track);
-            AddCell(vtrack, partner);
+            AddCell(partner.vtrack, partner.track);
             cell.paired = true;
             LinkBarChanged(vtrack, track);
         }
@@ -166,7 +168,7 @@ void CTrackMatrixModel::LinkTrack(int track) {
 
 void CTrackMatrixModel::UnlinkTrack(int track) {
     for (int vtrack = 0; vtrack < kVtrackCount; ++vtrack) {
-        CTrackCell& cell = At(vtrack, track);
+        CTrackCell& cell = At({track, vtrack});
         if (cell.paired) {
             cell.paired = false;
             if (!cell.recorded) {

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "ui/logic/CellGrid.h"
 #include "ui/logic/TrackCell.h"
 #include "ui/logic/TrackSelection.h"
 
@@ -28,7 +27,7 @@ public:
 
     CTrackCell& Cell(int cell) { return cells_[cell]; }
     const CTrackCell& Cell(int cell) const { return cells_[cell]; }
-    const CTrackCell& Cell(int vtrack, int track) const { return cells_[CellIndex(vtrack, track)]; }
+    const CTrackCell& Cell(int vtrack, int track) const { return cells_[CCell{track, vtrack}.Index()]; }
     const CTrackSelection& Selection() const { return selection_; }
     bool LinkOn(int pair) const { return linkOn_[pair]; }
     EFunctionMode Mode() const { return mode_; }
@@ -38,8 +37,8 @@ public:
     // Sets a link button without touching the selection.
     void SetLinkOn(int pair, bool on);
 
-    // Shows the song's recorded cells and enables its tracks; no song: every cell
-    // empty and disabled.
+    // Shows the song's recorded cells and enables the cells it offers; no song: every
+    // cell empty and disabled.
     void ShowSong(const ZQLib::ZQ::CSong* song);
 
     // A click on a cell: the cell toggles itself, then the command runs.
@@ -66,7 +65,7 @@ public:
     void UnlinkTrack(int track);
 
 private:
-    CTrackCell& At(int vtrack, int track) { return cells_[CellIndex(vtrack, track)]; }
+    CTrackCell& At(CCell cell) { return cells_[cell.Index()]; }
     void CellChanged(int cell);
     void LinkBarChanged(int vtrack, int track);
 

@@ -2,18 +2,18 @@
 
 #include <algorithm>
 
-#include "ui/logic/CellGrid.h"
+#include "ui/logic/TrackCell.h"
 
 namespace ZQWC {
 
 void CTrackSelection::AddCell(int vtrack, int track) {
-    const int cell = CellIndex(vtrack, track);
+    const int cell = CCell{track, vtrack}.Index();
     if (!Contains(cell)) {
         cells_.push_back(cell);
     }
 }
 
-void CTrackSelection::RemoveCell(int vtrack, int track) { std::erase(cells_, CellIndex(vtrack, track)); }
+void CTrackSelection::RemoveCell(int vtrack, int track) { std::erase(cells_, CCell{track, vtrack}.Index()); }
 
 bool CTrackSelection::Contains(int cell) const { return std::find(cells_.begin(), cells_.end(), cell) != cells_.end(); }
 

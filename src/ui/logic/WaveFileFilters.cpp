@@ -76,14 +76,4 @@ const CWaveFileFilter& FilterEntry(int filterIndex) { return kWaveFileFilters[Op
 
 std::string DefaultExtension(int filterIndex) { return FilterEntry(filterIndex).extension + 1; }
 
-std::string ReplaceExtension(const std::string& path, const std::string& extension) {
-    const size_t slash = path.find_last_of('/');
-    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || dot < nameStart) {
-        return path + extension;
-    }
-    return path.substr(0, dot) + extension;
-}
-
 }  // namespace ZQWC

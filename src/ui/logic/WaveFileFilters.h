@@ -51,9 +51,4 @@ const CWaveFileFilter& FilterEntry(int filterIndex);
 // dot ("wav", "aif").
 std::string DefaultExtension(int filterIndex);
 
-// `path` with the extension of its file name (from its last ".") replaced by
-// `extension`, which includes its dot; a name without one gets it appended. A "." in
-// a folder name is no extension. take.aif gives take.wav; an empty name gives .wav.
-std::string ReplaceExtension(const std::string& path, const std::string& extension);
-
 }  // namespace ZQWC

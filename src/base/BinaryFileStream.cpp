@@ -1,4 +1,4 @@
-#include "wavefile/BinaryFileStream.h"
+#include "base/BinaryFileStream.h"
 
 #include <algorithm>
 #include <cerrno>
