@@ -86,8 +86,8 @@ bool CSoundFileSource::Start(uint32_t targetRate, const CChannelMap& map, uint64
         const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_VHQ, 0);
         const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
         soxr_error_t error = nullptr;
-        resampler_ = soxr_create(format.sampleRate, targetRate, static_cast<unsigned>(targets), &error, &io,
-                                 &quality, &runtime);
+        resampler_ =
+            soxr_create(format.sampleRate, targetRate, static_cast<unsigned>(targets), &error, &io, &quality, &runtime);
         if (resampler_ == nullptr || error != nullptr) {
             return Fail(std::string("resampler: ") + soxr_strerror(error));
         }
@@ -235,9 +235,9 @@ bool CSoundFileSource::Resample(uint32_t frames) {
         size_t given = 0;
         // A null input tells the resampler that the file has ended: it gives out what it
         // still holds.
-        const soxr_error_t error = soxr_process(resampler_, feeding ? in.data() : nullptr,
-                                                feeding ? mappedCount_ - mappedPosition_ : 0, &used, out.data(),
-                                                frames - made, &given);
+        const soxr_error_t error =
+            soxr_process(resampler_, feeding ? in.data() : nullptr, feeding ? mappedCount_ - mappedPosition_ : 0, &used,
+                         out.data(), frames - made, &given);
         if (error != nullptr) {
             return Fail(std::string("resampler: ") + error);
         }

@@ -36,12 +36,12 @@ struct CContainerName {
 };
 
 constexpr CContainerName kContainers[] = {
-    {SF_FORMAT_WAV, "WAV"},   {SF_FORMAT_WAVEX, "WAV"}, {SF_FORMAT_RF64, "RF64"},   {SF_FORMAT_W64, "W64"},
-    {SF_FORMAT_AIFF, "AIFF"}, {SF_FORMAT_CAF, "CAF"},   {SF_FORMAT_FLAC, "FLAC"},   {SF_FORMAT_OGG, "Ogg"},
-    {SF_FORMAT_AU, "AU"},     {SF_FORMAT_VOC, "VOC"},   {SF_FORMAT_NIST, "NIST"},   {SF_FORMAT_IRCAM, "IRCAM"},
-    {SF_FORMAT_SVX, "IFF"},   {SF_FORMAT_PAF, "PAF"},   {SF_FORMAT_SD2, "SD2"},     {SF_FORMAT_MAT4, "MAT4"},
-    {SF_FORMAT_MAT5, "MAT5"}, {SF_FORMAT_PVF, "PVF"},   {SF_FORMAT_XI, "XI"},       {SF_FORMAT_HTK, "HTK"},
-    {SF_FORMAT_SDS, "SDS"},   {SF_FORMAT_AVR, "AVR"},   {SF_FORMAT_WVE, "WVE"},     {SF_FORMAT_MPC2K, "MPC2K"},
+    {SF_FORMAT_WAV, "WAV"},   {SF_FORMAT_WAVEX, "WAV"}, {SF_FORMAT_RF64, "RF64"}, {SF_FORMAT_W64, "W64"},
+    {SF_FORMAT_AIFF, "AIFF"}, {SF_FORMAT_CAF, "CAF"},   {SF_FORMAT_FLAC, "FLAC"}, {SF_FORMAT_OGG, "Ogg"},
+    {SF_FORMAT_AU, "AU"},     {SF_FORMAT_VOC, "VOC"},   {SF_FORMAT_NIST, "NIST"}, {SF_FORMAT_IRCAM, "IRCAM"},
+    {SF_FORMAT_SVX, "IFF"},   {SF_FORMAT_PAF, "PAF"},   {SF_FORMAT_SD2, "SD2"},   {SF_FORMAT_MAT4, "MAT4"},
+    {SF_FORMAT_MAT5, "MAT5"}, {SF_FORMAT_PVF, "PVF"},   {SF_FORMAT_XI, "XI"},     {SF_FORMAT_HTK, "HTK"},
+    {SF_FORMAT_SDS, "SDS"},   {SF_FORMAT_AVR, "AVR"},   {SF_FORMAT_WVE, "WVE"},   {SF_FORMAT_MPC2K, "MPC2K"},
     {SF_FORMAT_MPEG, "MPEG"},
 };
 
@@ -169,12 +169,10 @@ std::string MissingAudio(const std::string& log) {
         // A header's frame count beside the frames its data holds (AIFF, RF64).
         const bool aiff =
             i + 1 < lines.size() &&
-            Scan(line, "*** Frame count read from 'COMM' chunk (%llu) not equal to frame count", 1, claimed,
-                 unused) &&
+            Scan(line, "*** Frame count read from 'COMM' chunk (%llu) not equal to frame count", 1, claimed, unused) &&
             Scan(lines[i + 1], "*** calculated from length of 'SSND' chunk (%llu)", 1, held, unused);
-        const bool rf64 =
-            Scan(line, "*** Calculated frame count %llu does not match value from 'ds64' chunk of %llu", 2, held,
-                 claimed);
+        const bool rf64 = Scan(line, "*** Calculated frame count %llu does not match value from 'ds64' chunk of %llu",
+                               2, held, claimed);
         if ((aiff || rf64) && claimed > held) {
             return "truncated: the header announces " + std::to_string(claimed) + " frames, the file holds " +
                    std::to_string(held);
