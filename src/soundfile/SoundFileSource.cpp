@@ -61,8 +61,8 @@ bool CSoundFileSource::Start(uint32_t targetRate, const CChannelMap& map, uint64
         return Fail("no channel to read");
     }
     if (map.HighestFileChannel() >= format.channels) {
-        return Fail("there is no channel " + std::to_string(map.HighestFileChannel() + 1) + " in a file of " +
-                    CSoundFileFormat::ChannelsText(format.channels));
+        return Fail("the file has no channel " + std::to_string(map.HighestFileChannel() + 1) + " (it has " +
+                    std::to_string(format.channels) + ")");
     }
     if (targetRate < CSoundFileStream::kMinSampleRate || targetRate > CSoundFileStream::kMaxSampleRate) {
         return Fail("no conversion to " + std::to_string(targetRate) + " Hz");

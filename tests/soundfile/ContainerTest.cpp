@@ -15,9 +15,9 @@
 namespace {
 
 using namespace soundtest;
+using wavetest::Quoted;
 using ZQLib::ZQ::CChannelMap;
 using ZQLib::ZQ::CSoundFileSource;
-using wavetest::Quoted;
 
 constexpr uint32_t kRate = 44100;
 // Neither a whole number of reads nor of chunks. The frames fill a whole number of
@@ -57,9 +57,7 @@ protected:
         folder_ = nullptr;
     }
     static fs::path Base() { return folder_->path() / "base.wav"; }
-    static fs::path Made(const ContainerCase& c) {
-        return folder_->path() / (std::string(c.name) + "." + c.extension);
-    }
+    static fs::path Made(const ContainerCase& c) { return folder_->path() / (std::string(c.name) + "." + c.extension); }
 
     static zqtest::TempDir* folder_;
 };
@@ -69,8 +67,7 @@ const ContainerCase kSixteenBitCases[] = {
     {"wav-sox", "sox {in} {out}", "wav", "44100 Hz, 16-bit, stereo, WAV"},
     {"wav-ffmpeg", "ffmpeg -nostdin -v error -y -i {in} {out}", "wav", "44100 Hz, 16-bit, stereo, WAV"},
     {"wavex-sndfile", "sndfile-convert {in} {out}", "wavex", "44100 Hz, 16-bit, stereo, WAV"},
-    {"rf64-ffmpeg", "ffmpeg -nostdin -v error -y -i {in} -rf64 always {out}", "wav",
-     "44100 Hz, 16-bit, stereo, RF64"},
+    {"rf64-ffmpeg", "ffmpeg -nostdin -v error -y -i {in} -rf64 always {out}", "wav", "44100 Hz, 16-bit, stereo, RF64"},
     {"rf64-sndfile", "sndfile-convert {in} {out}", "rf64", "44100 Hz, 16-bit, stereo, RF64"},
     {"w64-sox", "sox {in} {out}", "w64", "44100 Hz, 16-bit, stereo, W64"},
     {"w64-ffmpeg", "ffmpeg -nostdin -v error -y -i {in} {out}", "w64", "44100 Hz, 16-bit, stereo, W64"},
@@ -151,8 +148,7 @@ TEST_P(NarrowEncodingTest, CopiesTheDecodedSamplesExactly) {
     const Converted converted = ConvertAll(made, kRate, CChannelMap::Identity(2));
     EXPECT_TRUE(converted.exact);
     const std::vector<int16_t> ours = Interleave(converted);
-    const std::vector<int16_t> reference =
-        c.reference == ContainerCase::Sox ? SoxSamples(made) : FfmpegSamples(made);
+    const std::vector<int16_t> reference = c.reference == ContainerCase::Sox ? SoxSamples(made) : FfmpegSamples(made);
     ASSERT_EQ(ours.size(), reference.size());
     EXPECT_EQ(ours, reference);
 }

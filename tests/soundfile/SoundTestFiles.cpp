@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -29,7 +30,8 @@ std::vector<int16_t> RawSamples(const fs::path& raw) {
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<int16_t> samples(bytes.size() / 2);
     for (size_t i = 0; i < samples.size(); ++i) {
-        samples[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) | (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
+        samples[i] =
+            static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) | (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
     }
     return samples;
 }
@@ -49,6 +51,23 @@ std::vector<int16_t> FfmpegSamples(const fs::path& path) {
     RunCommand("ffmpeg -nostdin -v error -i " + wavetest::Quoted(path) + " -f s16le -c:a pcm_s16le " +
                wavetest::Quoted(raw));
     return RawSamples(raw);
+}
+
+std::vector<float> FfmpegFloatSamples(const fs::path& path) {
+    zqtest::TempDir folder;
+    const fs::path raw = folder.path() / "samples.raw";
+    RunCommand("ffmpeg -nostdin -v error -i " + wavetest::Quoted(path) + " -f f32le -c:a pcm_f32le " +
+               wavetest::Quoted(raw));
+    std::ifstream in(raw, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<float> samples(bytes.size() / sizeof(float));
+    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    return samples;
+}
+
+void GenerateFloatWave(const fs::path& path, uint32_t rate, const std::string& expression, double seconds) {
+    RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i 'aevalsrc=" + expression + ":s=" + std::to_string(rate) +
+               ":d=" + std::to_string(seconds) + "' -c:a pcm_f32le " + wavetest::Quoted(path));
 }
 
 Converted ConvertAll(const fs::path& path, uint32_t targetRate, const CChannelMap& map, uint32_t readFrames,

@@ -30,6 +30,13 @@ std::vector<int16_t> SoxSamples(const fs::path& path);
 // The samples ffmpeg decodes from `path`, as 16-bit integers interleaved.
 std::vector<int16_t> FfmpegSamples(const fs::path& path);
 
+// The samples ffmpeg decodes from `path` as floats interleaved, beyond full scale too.
+std::vector<float> FfmpegFloatSamples(const fs::path& path);
+
+// Writes `path` with ffmpeg's expression generator: `expression` of t for each channel
+// ("1.5*sin(2*PI*1000*t)|0"), as 32-bit float WAV.
+void GenerateFloatWave(const fs::path& path, uint32_t rate, const std::string& expression, double seconds);
+
 // What a conversion delivered: per target channel, every sample.
 struct Converted {
     std::vector<std::vector<int16_t>> channels;
