@@ -21,10 +21,10 @@
 namespace {
 
 using namespace soundtest;
+using wavetest::Quoted;
 using ZQLib::ZQ::CChannelMap;
 using ZQLib::ZQ::ConvertedFrameCount;
 using ZQLib::ZQ::CSoundFileSource;
-using wavetest::Quoted;
 
 // Left a sweep up to 86 % of the lower rate's band, which both resamplers pass alike;
 // right a tone; 1 dB below full scale.
