@@ -67,8 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const CSoundFileFormat& format = source.Format();
     Expect(format.channels >= 1 && format.channels <= CSoundFileStream::kMaxChannels, "channel count let through");
-    Expect(format.sampleRate >= CSoundFileStream::kMinSampleRate && format.sampleRate <= CSoundFileStream::kMaxSampleRate,
-           "sample rate let through");
+    Expect(
+        format.sampleRate >= CSoundFileStream::kMinSampleRate && format.sampleRate <= CSoundFileStream::kMaxSampleRate,
+        "sample rate let through");
     Expect(!format.Describe().empty(), "no description");
     if (!source.Start(44100, MapFor(format.channels, size))) {
         ExpectDetail(source, path);

@@ -22,9 +22,9 @@
 namespace {
 
 using namespace soundtest;
+using wavetest::Quoted;
 using ZQLib::ZQ::CChannelMap;
 using ZQLib::ZQ::CSoundFileSource;
-using wavetest::Quoted;
 
 class HostileFileTest : public ::testing::Test {
 protected:
@@ -102,12 +102,25 @@ TEST_F(HostileFileTest, RefusedWhenOpened) {
              return Made("text.wav");
          },
          "Format not recognised"},
-        {"no channels", [] { return Patched("good.wav", 22, {0, 0}, "no-channels.wav"); }, "Channel count is zero"},
-        {"100 channels", [] { return Patched("good.wav", 22, {100, 0}, "100-channels.wav"); },
+        {"no channels",
+         [] {
+             return Patched("good.wav", 22, {0, 0}, "no-channels.wav");
+         },
+         "Channel count is zero"},
+        {"100 channels",
+         [] {
+             return Patched("good.wav", 22, {100, 0}, "100-channels.wav");
+         },
          "100 channels (from 1 to 64 can be read)"},
-        {"rate 100 Hz", [] { return Patched("good.wav", 24, {100, 0, 0, 0}, "rate-100.wav"); },
+        {"rate 100 Hz",
+         [] {
+             return Patched("good.wav", 24, {100, 0, 0, 0}, "rate-100.wav");
+         },
          "sample rate 100 Hz (from 1000 to 768000 Hz can be read)"},
-        {"rate 1 GHz", [] { return Patched("good.wav", 24, {0, 0xCA, 0x9A, 0x3B}, "rate-huge.wav"); },
+        {"rate 1 GHz",
+         [] {
+             return Patched("good.wav", 24, {0, 0xCA, 0x9A, 0x3B}, "rate-huge.wav");
+         },
          "sample rate 1000000000 Hz (from 1000 to 768000 Hz can be read)"},
         {"WAV cut short", [] { return Cut("good.wav", 100000); },
          "truncated: the header announces 176400 bytes, the file holds 99956"},
@@ -195,8 +208,7 @@ TEST_F(HostileFileTest, FailsTheReadThatMeetsDamagedAudio) {
             }
             EXPECT_LT(frames + 16, source.OutputFrames());
             EXPECT_EQ(source.LastDetail().subject, path.string());
-            EXPECT_EQ(source.LastDetail().reason.substr(0, c.reason.size()), c.reason)
-                << source.LastDetail().reason;
+            EXPECT_EQ(source.LastDetail().reason.substr(0, c.reason.size()), c.reason) << source.LastDetail().reason;
             EXPECT_FALSE(source.Read(buffers, 1));
         }
     }
