@@ -53,7 +53,10 @@ bool CSoundFileSource::Open(const std::string& path) {
 }
 
 bool CSoundFileSource::Start(uint32_t targetRate, const CChannelMap& map, uint64_t ditherSeed) {
-    if (!stream_.IsOpen() || started_ || failed_) {
+    if (failed_) {
+        return false;  // the first failure's detail stays
+    }
+    if (!stream_.IsOpen() || started_) {
         return Fail(started_ ? "the conversion has already started" : "the file is not open");
     }
     const CSoundFileFormat& format = stream_.Format();

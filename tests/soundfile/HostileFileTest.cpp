@@ -146,7 +146,9 @@ TEST_F(HostileFileTest, RefusedWhenOpened) {
         EXPECT_EQ(source.LastDetail().subject, path.string());
         EXPECT_FALSE(source.LastDetail().reason.empty());
         EXPECT_EQ(source.LastDetail().reason.substr(0, c.reason.size()), c.reason) << source.LastDetail().reason;
+        const std::string reason = source.LastDetail().reason;
         EXPECT_FALSE(source.Start(44100, CChannelMap::Identity(2)));
+        EXPECT_EQ(source.LastDetail().reason, reason) << "the first failure's detail stays";
     }
 }
 
