@@ -1,25 +1,26 @@
-# The folders of src/ depend one way. The core layers are listed from the lowest up: a
-# folder may use (link to and include from) the folders before it. Each front end may use
-# every core layer, but not the other front end.
-set(ZQ_CORE_LAYERS codec base wavefile cardfs convert app)
+# The folders of src/ depend one way. The layers are listed from the lowest up: a folder
+# may use (link to and include from) the folders before it. Each front end may use every
+# layer, but not the other front end. The core, codec to app, uses the standard library
+# and POSIX alone; soundfile, above it, reads any audio file with libsndfile and libsoxr.
+set(ZQ_LAYERS codec base wavefile cardfs convert app soundfile)
 set(ZQ_FRONT_ENDS cli ui)
 
 # The folders that `folder` may use, itself not included.
 function(zq_layers_below folder out)
   set(below "")
-  list(FIND ZQ_CORE_LAYERS ${folder} index)
+  list(FIND ZQ_LAYERS ${folder} index)
   if(index GREATER_EQUAL 0)
     if(index GREATER 0)
       math(EXPR last "${index} - 1")
       foreach(i RANGE 0 ${last})
-        list(GET ZQ_CORE_LAYERS ${i} layer)
+        list(GET ZQ_LAYERS ${i} layer)
         list(APPEND below ${layer})
       endforeach()
     endif()
   elseif(folder IN_LIST ZQ_FRONT_ENDS)
-    set(below ${ZQ_CORE_LAYERS})
+    set(below ${ZQ_LAYERS})
   else()
-    message(FATAL_ERROR "src/${folder} is in no layer: add it to ZQ_CORE_LAYERS or ZQ_FRONT_ENDS in ${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
+    message(FATAL_ERROR "src/${folder} is in no layer: add it to ZQ_LAYERS or ZQ_FRONT_ENDS in ${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
   endif()
   set(${out} ${below} PARENT_SCOPE)
 endfunction()
@@ -47,7 +48,7 @@ endfunction()
 # use (a link up, sideways or in a circle), and writes, for the include check run by the
 # tests, the folders each folder's targets link to, directly or through others.
 function(zq_check_layers)
-  set(folders ${ZQ_CORE_LAYERS} ${ZQ_FRONT_ENDS})
+  set(folders ${ZQ_LAYERS} ${ZQ_FRONT_ENDS})
   set(report "")
   foreach(folder ${folders})
     if(NOT IS_DIRECTORY ${PROJECT_SOURCE_DIR}/src/${folder})
