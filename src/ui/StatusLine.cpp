@@ -50,7 +50,8 @@ void CStatusLine::Render() {
     if (!folder.isEmpty()) {
         const QFontMetrics metrics(messageLabel_->font());
         const int room = messageLabel_->width() - metrics.horizontalAdvance(before + after) - 4;
-        folder = metrics.elidedText(folder, Qt::ElideLeft, std::max(room, metrics.horizontalAdvance(QStringLiteral("\u2026/mix"))));
+        folder = metrics.elidedText(folder, Qt::ElideLeft,
+                                    std::max(room, metrics.horizontalAdvance(QStringLiteral("\u2026/mix"))));
         messageLabel_->setText(before.toHtmlEscaped() + QStringLiteral("<a href=\"folder\">") + folder.toHtmlEscaped() +
                                QStringLiteral("</a>") + after.toHtmlEscaped());
     } else {

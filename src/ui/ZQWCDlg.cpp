@@ -128,6 +128,13 @@ protected:
     }
 };
 
+// The desktop's own key for a command where it has one, else the usual one on Linux
+// desktops.
+QKeySequence StandardKey(QKeySequence::StandardKey key, const QKeySequence& usual) {
+    const QList<QKeySequence> bindings = QKeySequence::keyBindings(key);
+    return bindings.isEmpty() ? usual : bindings.front();
+}
+
 QLabel* AddImage(const QImage& image, QPoint position, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setPixmap(QPixmap::fromImage(image));
@@ -491,7 +498,7 @@ void CZQWCDlg::CreateMenus() {
     QMenu* file = menuBar_->addMenu(QStringLiteral("&File"));
     openCardFolder_ = file->addAction(QStringLiteral("&Open Card Folder\u2026"), this,
                                       [this] { driveSelector_->ChooseOtherFolder(); });
-    openCardFolder_->setShortcut(QKeySequence::Open);
+    openCardFolder_->setShortcut(StandardKey(QKeySequence::Open, QKeySequence(Qt::CTRL | Qt::Key_O)));
     recentMenu_ = file->addMenu(QStringLiteral("Open &Recent"));
     connect(recentMenu_, &QMenu::aboutToShow, this, &CZQWCDlg::FillRecentMenu);
     FillRecentMenu();
@@ -503,7 +510,7 @@ void CZQWCDlg::CreateMenus() {
     // Commands on the card as a whole join the File menu here, after the conversions.
     file->addSeparator();
     quit_ = file->addAction(QStringLiteral("&Quit"), this, &QDialog::reject);
-    quit_->setShortcut(QKeySequence::Quit);
+    quit_->setShortcut(StandardKey(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
     quit_->setMenuRole(QAction::QuitRole);
 
     QMenu* edit = menuBar_->addMenu(QStringLiteral("&Edit"));
@@ -512,10 +519,10 @@ void CZQWCDlg::CreateMenus() {
             logic_.ExportAllPressed();
         }
     });
-    selectAllRecorded_->setShortcut(QKeySequence::SelectAll);
+    selectAllRecorded_->setShortcut(StandardKey(QKeySequence::SelectAll, QKeySequence(Qt::CTRL | Qt::Key_A)));
     clearSelection_ =
         edit->addAction(QStringLiteral("&Clear Selection"), this, [this] { logic_.ClearSelectionPressed(); });
-    clearSelection_->setShortcut(QKeySequence::Deselect);
+    clearSelection_->setShortcut(StandardKey(QKeySequence::Deselect, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)));
     edit->addSeparator();
     bestEncoder_ = edit->addAction(QStringLiteral("Import With &Best Encoder"));
     bestEncoder_->setCheckable(true);

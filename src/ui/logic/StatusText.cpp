@@ -90,7 +90,8 @@ CStatusMessage ImportSummaryMessage(const CImportSummary& summary) {
         }
         break;
     case CImportSummary::EEnd::Cancelled:
-        message.before = "Import of " + summary.fileName + " into " + summary.cells + " cancelled; the song is unchanged";
+        message.before =
+            "Import of " + summary.fileName + " into " + summary.cells + " cancelled; the song is unchanged";
         break;
     case CImportSummary::EEnd::Failed:
         message.before = "Import of " + summary.fileName + " into " + summary.cells + " failed; the song is unchanged";
