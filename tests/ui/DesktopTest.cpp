@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -29,9 +31,12 @@
 #include "UiTestSupport.h"
 #include "convert/ConvertFixture.h"
 #include "support/Files.h"
+#include "support/MountNamespace.h"
+#include "support/TempDir.h"
 #include "ui/DriveSelector.h"
 #include "ui/FunctionButton.h"
 #include "ui/MessageBoxSink.h"
+#include "ui/MountWatcher.h"
 #include "ui/PictureButton.h"
 #include "ui/StatusLine.h"
 #include "ui/StereoLinkButton.h"
@@ -354,6 +359,35 @@ TEST_F(Desktop, GoOnACardThatWentAwaySaysSo) {
     EXPECT_EQ(harness.messages.details[0], (root / "Kyntel" / "Zq0").string() + ": No such file or directory");
     EXPECT_EQ(harness.fileDialogs.shown, 0);
     EXPECT_FALSE(dialog.GoButton()->isEnabled());
+}
+
+// The kernel's own mount table, in a mount namespace of the test's own: a file system
+// mounted, then unmounted, is told each time.
+TEST(MountWatcher, TellsWhenAFileSystemIsMountedOrUnmounted) {
+    ZQ_REQUIRE_PRIVATE_MOUNTS();
+    zqtest::TempDir dir;
+    const std::string point = (dir.path() / "card").string();
+    fs::create_directories(point);
+    const int status = zqtest::RunInMountNamespace([&] {
+        CMountWatcher watcher(nullptr);
+        if (!watcher.Watching()) {
+            return 2;
+        }
+        int told = 0;
+        QObject::connect(&watcher, &CMountWatcher::MountsChanged, [&told] { ++told; });
+        QCoreApplication::processEvents();
+        if (told != 0 || !zqtest::MountTmpfs(point, 1 << 20)) {
+            return 3;
+        }
+        if (!QTest::qWaitFor([&told] { return told == 1; }, 5000)) {
+            return 4;
+        }
+        if (::umount(point.c_str()) != 0 || !QTest::qWaitFor([&told] { return told == 2; }, 5000)) {
+            return 5;
+        }
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
 }
 
 TEST_F(Desktop, AVolumeMountedMeanwhileIsListedAndTheChosenOneStays) {

@@ -25,9 +25,17 @@ TEST(HumanSize, BytesThenPowersOfAThousandWithOneDecimal) {
         uint64_t bytes;
         const char* text;
     } cases[] = {
-        {0, "0 bytes"},          {1, "1 byte"},          {999, "999 bytes"},     {1000, "1.0 kB"},
-        {1500, "1.5 kB"},        {999949, "999.9 kB"},   {999950, "1.0 MB"},     {12'345'678, "12.3 MB"},
-        {1'200'000'000, "1.2 GB"}, {2'000'000'000'000, "2.0 TB"}, {UINT64_MAX, "18.4 EB"},
+        {0, "0 bytes"},
+        {1, "1 byte"},
+        {999, "999 bytes"},
+        {1000, "1.0 kB"},
+        {1500, "1.5 kB"},
+        {999949, "999.9 kB"},
+        {999950, "1.0 MB"},
+        {12'345'678, "12.3 MB"},
+        {1'200'000'000, "1.2 GB"},
+        {2'000'000'000'000, "2.0 TB"},
+        {UINT64_MAX, "18.4 EB"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(HumanSize(c.bytes), c.text) << c.bytes;
@@ -49,7 +57,9 @@ TEST(ExportSummaryMessage, SaysWhatWasWrittenWhereAndWhatWasNot) {
         {"a failure stops the run",
          {"/out", 1, 0, {}, "take_05_01.wav"},
          {"Export stopped at take_05_01.wav: 1 file written to ", "/out", ""}},
-        {"a failure at the first", {"/out", 0, 0, {}, "take_01_01.wav"}, {"Export stopped at take_01_01.wav: 0 files written", "", ""}},
+        {"a failure at the first",
+         {"/out", 0, 0, {}, "take_01_01.wav"},
+         {"Export stopped at take_01_01.wav: 0 files written", "", ""}},
         {"everything skipped", {"/out", 0, 2, {}, ""}, {"Nothing exported", "", ": 2 skipped"}},
     };
     for (const auto& c : cases) {
