@@ -23,6 +23,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -441,6 +442,14 @@ bool DropOn(CZQWCDlg& dialog, int cell, const QMimeData& data) {
 }
 
 int CellOf(int row, int track) { return CCell{track - 1, row - 1}.Index(); }
+// The card's cell numbers of a target, as the volume keeps them.
+std::vector<uint8_t> CardCells(std::initializer_list<int> cells) {
+    std::vector<uint8_t> numbers;
+    for (const int cell : cells) {
+        numbers.push_back(static_cast<uint8_t>(cell));
+    }
+    return numbers;
+}
 
 TEST_F(Desktop, WhatADropOnACellStarts) {
     const QString card = harness.AddCard("card", AudioCard({{1, 1}}));
@@ -471,7 +480,7 @@ TEST_F(Desktop, WhatADropOnACellStarts) {
         EXPECT_EQ(dialog.files.size(), c.started ? 1 : 0) << c.name;
         if (c.started) {
             EXPECT_EQ(dialog.files.front(), file) << c.name;
-            EXPECT_EQ(dialog.targets.front(), (std::vector<uint8_t>{static_cast<uint8_t>(c.cell)})) << c.name;
+            EXPECT_EQ(dialog.targets.front(), CardCells({c.cell})) << c.name;
         }
     }
 }
@@ -487,11 +496,11 @@ TEST_F(Desktop, ADropOnACellOfTheSelectedPairImportsIntoThePair) {
     const std::unique_ptr<QMimeData> data = FileData({QString::fromStdString(wave.string())});
     ASSERT_TRUE(DropOn(dialog, CellOf(2, 4), *data));
     ASSERT_EQ(dialog.targets.size(), 1u);
-    EXPECT_EQ(dialog.targets.front(), (std::vector<uint8_t>{CellOf(2, 3), CellOf(2, 4)}));
+    EXPECT_EQ(dialog.targets.front(), CardCells({CellOf(2, 3), CellOf(2, 4)}));
 
     // Another cell than the pair's starts over with that cell alone.
     ASSERT_TRUE(DropOn(dialog, CellOf(5, 8), *data));
-    EXPECT_EQ(dialog.targets.back(), (std::vector<uint8_t>{CellOf(5, 8)}));
+    EXPECT_EQ(dialog.targets.back(), CardCells({CellOf(5, 8)}));
 }
 
 TEST_F(Desktop, ADroppedFileIsImportedThroughTheUsualCommand) {
