@@ -1,11 +1,13 @@
 #include "ui/ConversionCommands.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
 #include "app/CardSession.h"
 #include "app/ExportPlan.h"
 #include "app/OutputNames.h"
+#include "ui/ProgramSettings.h"
 #include "ui/ProgressDlg.h"
 #include "ui/WaveFileOpenDialog.h"
 #include "ui/WaveFileSaveDialog.h"
@@ -18,19 +20,9 @@ namespace ZQWC {
 
 using ZQLib::ZQ::EWaveFileType;
 
-namespace {
-
-// The wave type of a save dialog's filter: the first gives RIFF WAVE, the second AIFF.
-EWaveFileType SavedType(int filterIndex) {
-    return FilterEntry(filterIndex).waveType == static_cast<int>(EWaveFileType::Aiff) ? EWaveFileType::Aiff
-                                                                                      : EWaveFileType::Riff;
-}
-
-}  // namespace
-
 // Asks before a file is replaced, shows each output's progress dialog, and stops the
 // export at its first failure, which it shows. A cancelled output is kept as it is and
-// the export goes on with the next.
+// the export goes on with the next. Keeps what became of each output.
 class CConversionCommands::CExportDialogs : public ZQApp::IExportListener {
 public:
     explicit CExportDialogs(CConversionCommands& commands) : commands_(commands) {}
@@ -40,6 +32,7 @@ public:
         // replaced all the same.
         if (ZQApp::PathExists(output.path) &&
             !commands_.services_.messages.AskOkCancel(OverwriteQuestion(output.path), kOverwriteQuestionTitle)) {
+            ++summary.skipped;
             return EStep::Skip;
         }
         return EStep::Write;
@@ -50,14 +43,24 @@ public:
         return progress_.get();
     }
 
-    bool End(const ZQApp::CExportOutput&, const ZQApp::CConversionOutcome& outcome) override {
+    bool End(const ZQApp::CExportOutput& output, const ZQApp::CConversionOutcome& outcome) override {
         commands_.logic_.ShowNote(outcome.result.note);
+        const std::string name = ZQApp::FileNameOf(output.path);
         if (!outcome.result.Succeeded()) {
+            summary.failed = name;
             commands_.ShowFailure(outcome.result);
+        } else if (outcome.cancelled) {
+            summary.cancelled.push_back(name);
+        } else {
+            ++summary.written;
+            written.push_back(output.path);
         }
         progress_.reset();
         return outcome.result.Succeeded();
     }
+
+    CExportSummary summary;
+    std::vector<std::string> written;  // outputs written to their end
 
 private:
     CConversionCommands& commands_;
@@ -80,31 +83,56 @@ void CConversionCommands::RunExport() {
     if (!dialog.RunModal()) {
         return;
     }
-    const std::string baseName =
-        ExportBaseName(dialog.PathName().toStdString(), dialog.DefaultExtension().toStdString());
+    const CExportChoice choice = ChooseExportFile(dialog.PathName().toStdString(), dialog.FilterIndex());
     CExportDialogs dialogs(*this);
-    ZQApp::RunExport(logic_.Session(), ZQApp::PlanExport(targets, baseName, SavedType(dialog.FilterIndex())), dialogs);
+    dialogs.summary.folder = std::filesystem::path(choice.basePath).parent_path().string();
+    ZQApp::RunExport(logic_.Session(), ZQApp::PlanExport(targets, choice.basePath, choice.type), dialogs);
+    Report(ExportSummaryMessage(dialogs.summary));
 }
 
-void CConversionCommands::RunImport() {
+std::vector<std::string> CConversionCommands::ExportForDrag(const std::string& folder, const std::string& baseName,
+                                                            EWaveFileType type) {
+    if (!ReloadCard()) {
+        return {};
+    }
+    const std::vector<ZQApp::CCellOrPair> targets = ExportTargets(logic_.Matrix());
+    CExportDialogs dialogs(*this);
+    ZQApp::RunExport(logic_.Session(), ZQApp::PlanExport(targets, folder + "/" + baseName, type), dialogs);
+    // A drag carries everything asked for, or nothing.
+    if (!dialogs.summary.failed.empty() || !dialogs.summary.cancelled.empty()) {
+        return {};
+    }
+    return dialogs.written;
+}
+
+void CConversionCommands::RunImport(const QString& file) {
     if (!ReloadCard()) {
         return;
     }
-    CWaveFileOpenDialog0 dialog(logic_.Session(), FileDialogServices(), &owner_);
-    dialog.SetChannelCount(logic_.Matrix().Selection().Count());
-    if (!dialog.RunModal()) {
-        return;
+    QString path = file;
+    if (path.isEmpty()) {
+        CWaveFileOpenDialog0 dialog(logic_.Session(), FileDialogServices(), &owner_);
+        dialog.SetChannelCount(logic_.Matrix().Selection().Count());
+        if (!dialog.RunModal()) {
+            return;
+        }
+        path = dialog.PathName();
     }
     const std::optional<ZQApp::CCellOrPair> cells =
         ZQApp::CCellOrPair::FromIndices(logic_.Session().Volume().selectedCells);
     if (!cells) {
         return;  // the matrix selects one cell or one pair for an import
     }
-    const ZQApp::CImportRequest request{dialog.PathName().toStdString(), *cells};
+    const ZQApp::CImportRequest request{path.toStdString(), *cells, services_.settings.ImportQuality()};
+    CImportSummary summary;
+    summary.fileName = ZQApp::FileNameOf(request.path);
+    summary.cells = cells->Text();
     // A file that is no wave file, or one the song cannot take, is refused before the
     // progress dialog opens.
     if (const ZQApp::CResult refusal = logic_.Session().CheckImport(request); !refusal.Succeeded()) {
         ShowFailure(refusal);
+        summary.end = CImportSummary::EEnd::Failed;
+        Report(ImportSummaryMessage(summary));
         return;
     }
     std::unique_ptr<CProgressDialog> progress = OpenProgress(QString::fromLatin1(ZQApp::kImportTitle));
@@ -112,10 +140,23 @@ void CConversionCommands::RunImport() {
     logic_.ShowNote(outcome.result.note);
     if (outcome.result.Succeeded()) {
         chooseSongAgain_();
+        if (outcome.cancelled) {
+            summary.end = CImportSummary::EEnd::Cancelled;
+        } else if (const ZQLib::ZQ::CSong* song = logic_.Session().Song()) {
+            summary.take = NewestTake(*song, cells->Left().Index());
+        }
     } else {
         ShowFailure(outcome.result);
+        summary.end = CImportSummary::EEnd::Failed;
     }
     progress.reset();
+    Report(ImportSummaryMessage(summary));
+}
+
+void CConversionCommands::Report(const CStatusMessage& message) {
+    if (report_) {
+        report_(message);
+    }
 }
 
 bool CConversionCommands::ReloadCard() {

@@ -4,8 +4,12 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "ui/MainDialogServices.h"
+#include "ui/logic/StatusText.h"
+#include "wavefile/WaveFileInfo.h"
 
 class QWidget;
 
@@ -33,7 +37,16 @@ public:
     // Every selected cell, or stereo pair, to its own file named after the one chosen.
     void RunExport();
     // The chosen file into the selected cell or pair; the song is shown afresh after.
-    void RunImport();
+    // A `file` given (dropped on the window) is taken in place of asking for one.
+    void RunImport(const QString& file = QString());
+    // Every selected cell, or stereo pair, into `folder`, named after `baseName` (a file
+    // name with its extension), for a drag to a file manager. The paths written, or
+    // none when the user cancelled or an output failed (which has been shown).
+    std::vector<std::string> ExportForDrag(const std::string& folder, const std::string& baseName,
+                                           ZQLib::ZQ::EWaveFileType type);
+
+    // Told what each command did, for the status line.
+    void SetReporter(std::function<void(const CStatusMessage&)> report) { report_ = std::move(report); }
 
 private:
     class CExportDialogs;
@@ -44,11 +57,13 @@ private:
     // A progress dialog over the main dialog.
     std::unique_ptr<CProgressDialog> OpenProgress(const QString& title);
     void ShowFailure(const ZQApp::CResult& failure);
+    void Report(const CStatusMessage& message);
 
     QWidget& owner_;
     CMainDialogLogic& logic_;
     CMainDialogServices& services_;
     std::function<void()> chooseSongAgain_;
+    std::function<void(const CStatusMessage&)> report_;
 };
 
 }  // namespace ZQWC

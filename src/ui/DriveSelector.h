@@ -35,6 +35,11 @@ public:
     EEntryKind KindAt(int index) const;
     // The card folders as listed.
     QStringList CardFolders() const;
+    // The root of the entry chosen last, or an empty text.
+    QString ChosenRoot() const { return chosenIndex_ >= 0 ? RootAt(chosenIndex_) : QString(); }
+
+    // Asks for a folder, as "Other folder…" does, and opens the card it lies in.
+    void ChooseOtherFolder();
 
     // Opens the card that `folder` (or a file) lies in, as choosing it through "Other
     // folder…" does: its entry is selected, added first when missing, and DriveChosen
@@ -49,7 +54,6 @@ Q_SIGNALS:
 
 private:
     void OnActivated(int index);
-    void ChooseOtherFolder();
     int AddCardFolder(const QString& root);
     int OtherFolderIndex() const { return count() - 1; }
     void UpdatePopupWidth();

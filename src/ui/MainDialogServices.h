@@ -5,6 +5,10 @@
 
 #include "ui/logic/MountTable.h"
 
+class QMimeData;
+class QString;
+class QWidget;
+
 namespace ZQWC {
 
 class CProgramSettings;
@@ -12,15 +16,24 @@ class IFileDialogRunner;
 class IFolderChooser;
 class IMessageSink;
 
+// Opens `folder` in the desktop's file manager.
+void OpenFolderOnDesktop(const QString& folder);
+// Lets the user drag `files` (taken over) from `source` to where they drop them;
+// returns when the drag is over.
+void DragFilesOut(QWidget* source, QMimeData* files);
+
 // What the main dialog needs from outside: the program's settings, where messages go,
-// how a folder is asked for, how the file dialogs are shown, and the mounted volumes.
-// The program passes the real ones, the tests their own.
+// how a folder is asked for, how the file dialogs are shown, the mounted volumes, how a
+// folder is opened on the desktop and how files are dragged out. The program passes the
+// real ones, the tests their own.
 struct CMainDialogServices {
     CProgramSettings& settings;
     IMessageSink& messages;
     IFolderChooser& folderChooser;
     IFileDialogRunner& fileDialogs;
     std::function<std::vector<CMountedVolume>()> listVolumes = ListMountedVolumes;
+    std::function<void(const QString&)> openFolder = OpenFolderOnDesktop;
+    std::function<void(QWidget*, QMimeData*)> dragFiles = DragFilesOut;
 };
 
 }  // namespace ZQWC

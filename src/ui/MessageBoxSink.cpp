@@ -5,8 +5,15 @@
 
 namespace ZQWC {
 
+QString CMessageBoxSink::Caption() const {
+    if (caption_.isEmpty() && parent_ != nullptr) {
+        return parent_->window()->windowTitle();
+    }
+    return caption_;
+}
+
 void CMessageBoxSink::ShowWarning(const std::string& text, const std::string& detail) {
-    QMessageBox box(QMessageBox::Warning, caption_, QString::fromStdString(text), QMessageBox::Ok, parent_.data());
+    QMessageBox box(QMessageBox::Warning, Caption(), QString::fromStdString(text), QMessageBox::Ok, parent_.data());
     box.setTextFormat(Qt::PlainText);
     if (!detail.empty()) {
         box.setInformativeText(QString::fromStdString(detail));

@@ -8,10 +8,13 @@
 
 namespace ZQWC {
 
-// Shows messages as warning boxes with one OK button, captioned with the program's name,
-// with the detail as the box's secondary text; and questions as boxes with OK and Cancel.
+// Shows messages as warning boxes with one OK button, captioned with the title of the
+// window they belong to, with the detail as the box's secondary text; and questions as
+// boxes with OK and Cancel.
 class CMessageBoxSink : public IMessageSink {
 public:
+    // Without a caption of its own, a box takes its parent window's title.
+    CMessageBoxSink() = default;
     explicit CMessageBoxSink(QString caption) : caption_(std::move(caption)) {}
 
     void SetParent(QWidget* parent) { parent_ = parent; }
@@ -19,6 +22,8 @@ public:
     bool AskOkCancel(const std::string& text, const std::string& title) override;
 
 private:
+    QString Caption() const;
+
     QString caption_;
     QPointer<QWidget> parent_;
 };

@@ -38,10 +38,10 @@ void CProgramSettings::SetFileDialogPreferences(const CFileDialogPreferences& pr
     settings_.setValue(FileDialogKey(kFileDialogFilterKey), preferences.filter);
 }
 
-QStringList CProgramSettings::CardFolders() const {
+QStringList CProgramSettings::ReadFolderArray(const char* arrayKey) const {
     QStringList folders;
     settings_.beginGroup(QString::fromLatin1(kPreferenceSection));
-    const int count = settings_.beginReadArray(QString::fromLatin1(kCardFoldersKey));
+    const int count = settings_.beginReadArray(QString::fromLatin1(arrayKey));
     for (int i = 0; i < count; ++i) {
         settings_.setArrayIndex(i);
         const QString folder = settings_.value(QString::fromLatin1(kCardFolderPathKey)).toString();
@@ -54,16 +54,46 @@ QStringList CProgramSettings::CardFolders() const {
     return folders;
 }
 
-void CProgramSettings::SetCardFolders(const QStringList& folders) {
+void CProgramSettings::WriteFolderArray(const char* arrayKey, const QStringList& folders) {
     settings_.beginGroup(QString::fromLatin1(kPreferenceSection));
-    settings_.remove(QString::fromLatin1(kCardFoldersKey));
-    settings_.beginWriteArray(QString::fromLatin1(kCardFoldersKey), static_cast<int>(folders.size()));
+    settings_.remove(QString::fromLatin1(arrayKey));
+    settings_.beginWriteArray(QString::fromLatin1(arrayKey), static_cast<int>(folders.size()));
     for (int i = 0; i < folders.size(); ++i) {
         settings_.setArrayIndex(i);
         settings_.setValue(QString::fromLatin1(kCardFolderPathKey), folders[i]);
     }
     settings_.endArray();
     settings_.endGroup();
+}
+
+QStringList CProgramSettings::CardFolders() const { return ReadFolderArray(kCardFoldersKey); }
+
+void CProgramSettings::SetCardFolders(const QStringList& folders) { WriteFolderArray(kCardFoldersKey, folders); }
+
+QStringList CProgramSettings::RecentCards() const { return ReadFolderArray(kRecentCardsKey); }
+
+void CProgramSettings::NoteRecentCard(const QString& root) {
+    if (root.isEmpty()) {
+        return;
+    }
+    QStringList recent = RecentCards();
+    recent.removeAll(root);
+    recent.prepend(root);
+    WriteFolderArray(kRecentCardsKey, recent.mid(0, kRecentCardLimit));
+}
+
+void CProgramSettings::ClearRecentCards() { WriteFolderArray(kRecentCardsKey, {}); }
+
+ZQLib::ZQ::EEncoderQuality CProgramSettings::ImportQuality() const {
+    const QString stored = settings_.value(Key(kImportQualityKey), QString()).toString();
+    return stored == QLatin1String(kImportQualityBest) ? ZQLib::ZQ::EEncoderQuality::Best
+                                                       : ZQLib::ZQ::EEncoderQuality::Standard;
+}
+
+void CProgramSettings::SetImportQuality(ZQLib::ZQ::EEncoderQuality quality) {
+    settings_.setValue(
+        Key(kImportQualityKey),
+        QString::fromLatin1(quality == ZQLib::ZQ::EEncoderQuality::Best ? kImportQualityBest : kImportQualityStandard));
 }
 
 }  // namespace ZQWC

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "codec/BlockEncoder.h"
+
 namespace ZQWC {
 
 // What the file dialogs remember between runs.
@@ -29,6 +31,16 @@ public:
     QStringList CardFolders() const;
     void SetCardFolders(const QStringList& folders);
 
+    // The cards opened last, most recent first. Noting one moves it to the front and
+    // keeps the list short.
+    QStringList RecentCards() const;
+    void NoteRecentCard(const QString& root);
+    void ClearRecentCards();
+
+    // The encoder imports use; standard unless "best" is stored.
+    ZQLib::ZQ::EEncoderQuality ImportQuality() const;
+    void SetImportQuality(ZQLib::ZQ::EEncoderQuality quality);
+
     // The file dialogs' folder, file name and filter; defaults for missing keys.
     CFileDialogPreferences FileDialogPreferences() const;
     void SetFileDialogPreferences(const CFileDialogPreferences& preferences);
@@ -39,6 +51,9 @@ public:
     QSettings& Settings() { return settings_; }
 
 private:
+    QStringList ReadFolderArray(const char* arrayKey) const;
+    void WriteFolderArray(const char* arrayKey, const QStringList& folders);
+
     mutable QSettings settings_;
 };
 

@@ -92,6 +92,10 @@ void CTrackButton::keyPressEvent(QKeyEvent* event) {
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        if (activator_ == nullptr) {
+            event->ignore();  // the window's own: Enter presses GO
+            return;
+        }
         Activate();
         break;
     case Qt::Key_Left:

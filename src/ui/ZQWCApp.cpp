@@ -53,7 +53,8 @@ int CZQWCApp::Run(const QString& cardFolder) {
     QApplication::setWindowIcon(ApplicationIcon());
 
     CProgramSettings settings(SettingsFilePath());
-    CMessageBoxSink messages(programName);
+    // Captioned with the main window's title, which names the program to its users.
+    CMessageBoxSink messages(CZQWCDlg::kTitle);
     CFolderDialogChooser folderChooser;
     CModalFileDialogRunner fileDialogs;
     CZQWCDlg dialog(CMainDialogServices{settings, messages, folderChooser, fileDialogs});

@@ -1,27 +1,47 @@
 #include "ui/ZQWCDlg.h"
 
 #include <QAbstractItemView>
+#include <QActionGroup>
+#include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
 #include <QPainter>
 #include <QSignalBlocker>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+#include <QTemporaryDir>
 #include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <functional>
 
+#include "cardfs/ResultCode.h"
 #include "ui/AboutDlg.h"
 #include "ui/DialogUnits.h"
 #include "ui/DriveSelector.h"
 #include "ui/FunctionButton.h"
 #include "ui/ImageLibrary.h"
+#include "ui/MountWatcher.h"
 #include "ui/PictureButton.h"
 #include "ui/ProgramSettings.h"
+#include "ui/StatusLine.h"
 #include "ui/StereoLinkButton.h"
+#include "ui/logic/CardState.h"
+#include "ui/logic/ExportPlan.h"
+#include "ui/logic/IMessageSink.h"
+#include "ui/logic/WaveFileFilters.h"
 
 namespace ZQWC {
 
@@ -90,6 +110,31 @@ private:
     std::function<void(QPainter&)> paint_;
 };
 
+// The song selector: an entry too long for the closed selector ends in "…" there; the
+// list that drops down is as wide as its longest entry.
+class ElidingSongSelector : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+        option.currentText = option.fontMetrics.elidedText(option.currentText, Qt::ElideRight, field.width() - 2);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    }
+};
+
+// The desktop's own key for a command where it has one, else the usual one on Linux
+// desktops.
+QKeySequence StandardKey(QKeySequence::StandardKey key, const QKeySequence& usual) {
+    const QList<QKeySequence> bindings = QKeySequence::keyBindings(key);
+    return bindings.isEmpty() ? usual : bindings.front();
+}
+
 QLabel* AddImage(const QImage& image, QPoint position, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setPixmap(QPixmap::fromImage(image));
@@ -112,102 +157,143 @@ CZQWCDlg::CZQWCDlg(CMainDialogServices services, QWidget* parent)
       commander_(*this),
       commands_(*this, logic_, services_, [this] { OnSongChosen(songSelector_->currentIndex()); }) {
     setWindowTitle(kTitle);
-    // No close box: the dialog closes through EXIT or Escape.
+    // No close box: the dialog closes through EXIT, Escape or File > Quit.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint);
     setWindowIcon(ApplicationIcon());
-    setFixedSize(DialogUnits::Size(330, 265));
     setFont(DialogUnits::DialogFont(font()));
+    // The controls keep their places on a face of the dialog's own size; the menu bar
+    // and the status line come above and below it, and the window grows by them.
+    face_ = new QWidget(this);
+    face_->setFixedSize(DialogUnits::Size(330, 265));
+    menuBar_ = new QMenuBar(this);
+    statusLine_ = new CStatusLine(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(menuBar_);
+    layout->addWidget(face_);
+    layout->addWidget(statusLine_);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    connect(statusLine_, &CStatusLine::FolderActivated, this,
+            [this](const QString& folder) { services_.openFolder(folder); });
+    commands_.SetReporter([this](const CStatusMessage& message) { ShowStatus(message); });
+    setAcceptDrops(true);
+
     CreateControls();
     CreateWindowMenu();
+    CreateMenus();
+    cardWatcher_ = new QFileSystemWatcher(this);
+    connect(cardWatcher_, &QFileSystemWatcher::directoryChanged, this, &CZQWCDlg::CheckCardStillThere);
+    mountWatcher_ = new CMountWatcher(this);
+    connect(mountWatcher_, &CMountWatcher::MountsChanged, this, [this] {
+        RefreshVolumes();
+        CheckCardStillThere();
+    });
     Open();
+    UpdateActions();
+    UpdateCardState();
+    layout->activate();
 }
 
 CZQWCDlg::~CZQWCDlg() { SavePreferences(); }
 
 void CZQWCDlg::CreateControls() {
     // Frames first, so that they lie under the controls they hold.
-    auto* songSelect = new QGroupBox(QStringLiteral("Song Select"), this);
+    auto* songSelect = new QGroupBox(QStringLiteral("Song Select"), face_);
     songSelect->setGeometry(Rect(5, 5, 85, 80));
-    auto* songInformation = new QGroupBox(QStringLiteral("Song Information"), this);
+    auto* songInformation = new QGroupBox(QStringLiteral("Song Information"), face_);
     songInformation->setGeometry(Rect(5, 95, 85, 50));
-    auto* functionSelect = new QGroupBox(QStringLiteral("Function Select"), this);
+    auto* functionSelect = new QGroupBox(QStringLiteral("Function Select"), face_);
     functionSelect->setGeometry(Rect(5, 155, 85, 85));
-    auto* trackSelect = new QGroupBox(QStringLiteral("Track Select"), this);
+    auto* trackSelect = new QGroupBox(QStringLiteral("Track Select"), face_);
     trackSelect->setGeometry(Rect(95, 5, 230, 235));
-    decorations_ = new DecorationLayer([this](QPainter& painter) { PaintDecorations(painter); }, this);
-    decorations_->setGeometry(rect());
+    decorations_ = new DecorationLayer([this](QPainter& painter) { PaintDecorations(painter); }, face_);
+    decorations_->setGeometry(face_->rect());
 
-    AddLabel(QStringLiteral("Drive"), Rect(10, 19, 75, 10), this);
-    driveSelector_ = new CDriveSelector(services_.folderChooser, this);
+    AddLabel(QStringLiteral("Drive"), Rect(10, 19, 75, 10), face_);
+    driveSelector_ = new CDriveSelector(services_.folderChooser, face_);
     driveSelector_->setFont(SelectorFont(font()));
     driveSelector_->setGeometry(QRect(Point(10, 30), QSize(DialogUnits::X(75), driveSelector_->sizeHint().height())));
     connect(driveSelector_, &CDriveSelector::DriveChosen, this, &CZQWCDlg::OnDriveChosen);
     connect(driveSelector_, &CDriveSelector::CardFoldersChanged, this, &CZQWCDlg::SaveCardFolders);
 
-    AddLabel(QStringLiteral("Song"), Rect(10, 49, 75, 10), this);
-    songSelector_ = new QComboBox(this);
+    AddLabel(QStringLiteral("Song"), Rect(10, 49, 75, 10), face_);
+    songSelector_ = new ElidingSongSelector(face_);
     songSelector_->setFont(SelectorFont(font()));
     songSelector_->setGeometry(QRect(Point(10, 60), QSize(DialogUnits::X(75), songSelector_->sizeHint().height())));
     connect(songSelector_, &QComboBox::activated, this, &CZQWCDlg::OnSongChosen);
 
-    AddLabel(QStringLiteral("Product"), Rect(10, 109, 40, 10), this);
-    product_ = new QLineEdit(this);
+    AddLabel(QStringLiteral("Product"), Rect(10, 109, 40, 10), face_);
+    product_ = new QLineEdit(face_);
     product_->setReadOnly(true);
+    product_->setFocusPolicy(Qt::NoFocus);  // read-only: Tab passes it by
     product_->setGeometry(Rect(10, 120, 35, 14));
-    AddLabel(QStringLiteral("Data Type"), Rect(50, 109, 40, 10), this);
-    dataType_ = new QLineEdit(this);
+    AddLabel(QStringLiteral("Data Type"), Rect(50, 109, 40, 10), face_);
+    dataType_ = new QLineEdit(face_);
     dataType_->setReadOnly(true);
+    dataType_->setFocusPolicy(Qt::NoFocus);
     dataType_->setGeometry(Rect(50, 120, 35, 14));
 
-    export_ = new CFunctionButton(0, true, this);
+    export_ = new CFunctionButton(0, true, face_);
     export_->move(Point(10, 170));
-    import_ = new CFunctionButton(1, false, this);
+    import_ = new CFunctionButton(1, false, face_);
     import_->move(Point(50, 170));
     const int captionTop = export_->geometry().bottom() + 3;
-    AddLabel(QStringLiteral("Export"), QRect(export_->x(), captionTop, export_->width(), DialogUnits::Y(9)), this,
+    AddLabel(QStringLiteral("Export"), QRect(export_->x(), captionTop, export_->width(), DialogUnits::Y(9)), face_,
              Qt::AlignHCenter);
-    AddLabel(QStringLiteral("Import"), QRect(import_->x(), captionTop, import_->width(), DialogUnits::Y(9)), this,
+    AddLabel(QStringLiteral("Import"), QRect(import_->x(), captionTop, import_->width(), DialogUnits::Y(9)), face_,
              Qt::AlignHCenter);
+    export_->setToolTip(QStringLiteral("Export: write recorded cells to wave files"));
+    import_->setToolTip(QStringLiteral("Import: write a sound file into a cell or a stereo pair"));
     connect(export_, &QAbstractButton::clicked, this, [this] { logic_.ExportPressed(); });
     connect(import_, &QAbstractButton::clicked, this, [this] { logic_.ImportPressed(); });
 
-    exportAll_ = new CPictureButton(QStringLiteral("EXPORT_ALL"), this);
+    exportAll_ = new CPictureButton(QStringLiteral("EXPORT_ALL"), face_);
     exportAll_->move(Point(10, 215));
+    exportAll_->setToolTip(QStringLiteral("Select every recorded cell"));
     connect(exportAll_, &QAbstractButton::clicked, this, [this] { logic_.ExportAllPressed(); });
-    go_ = new CPictureButton(QStringLiteral("GO"), this);
+    go_ = new CPictureButton(QStringLiteral("GO"), face_);
     go_->move(Point(10, 245));
     go_->setEnabled(false);
     connect(go_, &QAbstractButton::clicked, this, &CZQWCDlg::OnGo);
 
     AddLabel(QStringLiteral("V-Track"),
-             QRect(Point(kVtrackColumnLeft - 4, 19), QSize(DialogUnits::X(26), DialogUnits::Y(10))), this,
+             QRect(Point(kVtrackColumnLeft - 4, 19), QSize(DialogUnits::X(26), DialogUnits::Y(10))), face_,
              Qt::AlignHCenter);
-    matrix_.Create(this, logic_.Matrix(), &commander_, nullptr, CellPosition);
+    matrix_.Create(face_, logic_.Matrix(), &commander_, nullptr, CellPosition);
     for (int track = 0; track < kTrackCount; ++track) {
         const QRect column = CellRect(0, track);
         const QImage& image = LoadImage(ImageTrackNumber1 + track);
         trackNumbers_[track] =
-            AddImage(image, QPoint(column.center().x() - image.width() / 2 + 1, DialogUnits::Y(kNumberRowTop)), this);
+            AddImage(image, QPoint(column.center().x() - image.width() / 2 + 1, DialogUnits::Y(kNumberRowTop)), face_);
     }
     for (int vtrack = 0; vtrack < kVtrackCount; ++vtrack) {
         const QRect row = CellRect(vtrack, 0);
         const QImage& image = LoadImage(ImageVtrackNumber1 + vtrack);
-        AddImage(image, QPoint(DialogUnits::X(kVtrackColumnLeft), row.center().y() - image.height() / 2 + 1), this);
+        AddImage(image, QPoint(DialogUnits::X(kVtrackColumnLeft), row.center().y() - image.height() / 2 + 1), face_);
     }
     for (int pair = 0; pair < kStereoPairCount; ++pair) {
-        links_[pair] = new CStereoLinkButton(FirstTrackOfPair(pair), this);
+        links_[pair] = new CStereoLinkButton(FirstTrackOfPair(pair), face_);
         links_[pair]->move(Point(kCellLeft + kLinkStepAcross * pair, kLinkRowTop));
+        links_[pair]->setToolTip(QStringLiteral("Link tracks %1 and %2 as a stereo pair")
+                                     .arg(FirstTrackOfPair(pair) + 1)
+                                     .arg(FirstTrackOfPair(pair) + 2));
         connect(links_[pair], &QAbstractButton::clicked, this, [this, pair] { logic_.StereoLinkPressed(pair); });
     }
     const QRect lastLink = links_.back()->geometry();
     AddLabel(QStringLiteral("Stereo\nLink"),
-             QRect(DialogUnits::X(kVtrackColumnLeft) - 4, lastLink.top(), DialogUnits::X(26), lastLink.height()), this,
+             QRect(DialogUnits::X(kVtrackColumnLeft) - 4, lastLink.top(), DialogUnits::X(26), lastLink.height()), face_,
              Qt::AlignHCenter);
 
-    exit_ = new CPictureButton(QStringLiteral("EXIT"), this);
+    exit_ = new CPictureButton(QStringLiteral("EXIT"), face_);
     exit_->move(Point(285, 245));
+    exit_->setToolTip(QStringLiteral("Close the program"));
     connect(exit_, &QAbstractButton::clicked, this, &QDialog::reject);
+
+    for (int cell = 0; cell < matrix_.CellCount(); ++cell) {
+        matrix_.Cell(cell)->installEventFilter(this);
+    }
 
     driveSelector_->setFocus();
 }
@@ -218,7 +304,7 @@ void CZQWCDlg::CreateWindowMenu() {
     windowMenu_->addSeparator();
     windowMenu_->addAction(kAboutEntryText, this, &CZQWCDlg::ShowAboutBox);
 
-    menuButton_ = new QToolButton(this);
+    menuButton_ = new QToolButton(face_);
     menuButton_->setIcon(ApplicationIcon());
     menuButton_->setToolTip(QStringLiteral("Window menu"));
     menuButton_->setAccessibleName(QStringLiteral("Window menu"));
@@ -242,7 +328,13 @@ void CZQWCDlg::Open() {
     logic_.FinishOpening();
 }
 
-void CZQWCDlg::OnDriveChosen(const QString& root) { logic_.DriveChosen(root.toStdString()); }
+void CZQWCDlg::OnDriveChosen(const QString& root) {
+    logic_.DriveChosen(root.toStdString());
+    if (logic_.CardShown()) {
+        services_.settings.NoteRecentCard(root);
+        services_.settings.Sync();
+    }
+}
 
 void CZQWCDlg::OnSongChosen(int index) {
     if (index < 0) {
@@ -262,6 +354,8 @@ void CZQWCDlg::OnGo() {
 void CZQWCDlg::RunExport() { commands_.RunExport(); }
 
 void CZQWCDlg::RunImport() { commands_.RunImport(); }
+
+void CZQWCDlg::RunImportOf(const QString& file) { commands_.RunImport(file); }
 
 void CZQWCDlg::BringToFront() {
     if (isMinimized()) {
@@ -360,8 +454,9 @@ void CZQWCDlg::SongListChanged() {
     songSelector_->setUpdatesEnabled(false);
     songSelector_->clear();
     for (const CSongEntry& entry : controls.songEntries) {
-        songSelector_->addItem(QString::fromLatin1(entry.text.data(), static_cast<qsizetype>(entry.text.size())),
-                               QVariant::fromValue(static_cast<uint>(entry.number)));
+        const QString text = QString::fromLatin1(entry.text.data(), static_cast<qsizetype>(entry.text.size()));
+        songSelector_->addItem(text, QVariant::fromValue(static_cast<uint>(entry.number)));
+        songSelector_->setItemData(songSelector_->count() - 1, text, Qt::ToolTipRole);
     }
     songSelector_->setCurrentIndex(
         controls.selectedSong ? songSelector_->findData(QVariant::fromValue(static_cast<uint>(*controls.selectedSong)))
@@ -372,6 +467,8 @@ void CZQWCDlg::SongListChanged() {
         std::max(songSelector_->width(), songSelector_->view()->sizeHintForColumn(0) + kPopupMargin));
     songSelector_->setUpdatesEnabled(true);
     songSelector_->update();
+    WatchCard();
+    UpdateCardState();
 }
 
 void CZQWCDlg::ControlsChanged() {
@@ -391,6 +488,289 @@ void CZQWCDlg::ControlsChanged() {
         links_[pair]->setEnabled(controls.linkEnabled[pair]);
         links_[pair]->SetOn(logic_.Matrix().LinkOn(pair));
     }
+    go_->setToolTip(logic_.Mode() == EFunctionMode::Export
+                        ? QStringLiteral("Export the selected cells to wave files (Enter)")
+                        : QStringLiteral("Import a sound file into the selected cell or pair (Enter)"));
+    UpdateActions();
+}
+
+void CZQWCDlg::CreateMenus() {
+    QMenu* file = menuBar_->addMenu(QStringLiteral("&File"));
+    openCardFolder_ = file->addAction(QStringLiteral("&Open Card Folder\u2026"), this,
+                                      [this] { driveSelector_->ChooseOtherFolder(); });
+    openCardFolder_->setShortcut(StandardKey(QKeySequence::Open, QKeySequence(Qt::CTRL | Qt::Key_O)));
+    recentMenu_ = file->addMenu(QStringLiteral("Open &Recent"));
+    connect(recentMenu_, &QMenu::aboutToShow, this, &CZQWCDlg::FillRecentMenu);
+    FillRecentMenu();
+    file->addSeparator();
+    exportSelected_ = file->addAction(QStringLiteral("&Export Selected\u2026"), this, &CZQWCDlg::RunExport);
+    exportSelected_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    importFile_ = file->addAction(QStringLiteral("&Import\u2026"), this, [this] { RunImport(); });
+    importFile_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    // Commands on the card as a whole join the File menu here, after the conversions.
+    file->addSeparator();
+    quit_ = file->addAction(QStringLiteral("&Quit"), this, &QDialog::reject);
+    quit_->setShortcut(StandardKey(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
+    quit_->setMenuRole(QAction::QuitRole);
+
+    QMenu* edit = menuBar_->addMenu(QStringLiteral("&Edit"));
+    selectAllRecorded_ = edit->addAction(QStringLiteral("Select &All Recorded"), this, [this] {
+        if (logic_.Mode() == EFunctionMode::Export) {
+            logic_.ExportAllPressed();
+        }
+    });
+    selectAllRecorded_->setShortcut(StandardKey(QKeySequence::SelectAll, QKeySequence(Qt::CTRL | Qt::Key_A)));
+    clearSelection_ =
+        edit->addAction(QStringLiteral("&Clear Selection"), this, [this] { logic_.ClearSelectionPressed(); });
+    clearSelection_->setShortcut(StandardKey(QKeySequence::Deselect, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)));
+    edit->addSeparator();
+    bestEncoder_ = edit->addAction(QStringLiteral("Import With &Best Encoder"));
+    bestEncoder_->setCheckable(true);
+    bestEncoder_->setChecked(services_.settings.ImportQuality() == ZQLib::ZQ::EEncoderQuality::Best);
+    bestEncoder_->setToolTip(
+        QStringLiteral("Search each block for the encoding closest to the sound: better imports, "
+                       "a few times slower"));
+    connect(bestEncoder_, &QAction::toggled, this, [this](bool best) {
+        services_.settings.SetImportQuality(best ? ZQLib::ZQ::EEncoderQuality::Best
+                                                 : ZQLib::ZQ::EEncoderQuality::Standard);
+        services_.settings.Sync();
+    });
+
+    // The View menu is added here, before Help, once it has an entry.
+
+    QMenu* help = menuBar_->addMenu(QStringLiteral("&Help"));
+    about_ = help->addAction(QStringLiteral("&About RO Duzodo Zivi Revuzorav"), this, &CZQWCDlg::ShowAboutBox);
+    about_->setMenuRole(QAction::AboutRole);
+}
+
+void CZQWCDlg::FillRecentMenu() {
+    recentMenu_->clear();
+    const QStringList recent = services_.settings.RecentCards();
+    for (const QString& root : recent) {
+        QAction* entry = recentMenu_->addAction(root, this, [this, root] { OpenCardFolder(root); });
+        // A card that is not in its place now cannot be opened from here.
+        entry->setEnabled(QFileInfo(root).isDir());
+    }
+    if (!recent.isEmpty()) {
+        recentMenu_->addSeparator();
+    }
+    QAction* clear = recentMenu_->addAction(QStringLiteral("&Clear Menu"), this, [this] {
+        services_.settings.ClearRecentCards();
+        services_.settings.Sync();
+    });
+    clear->setEnabled(!recent.isEmpty());
+}
+
+void CZQWCDlg::UpdateActions() {
+    if (exportSelected_ == nullptr) {
+        return;
+    }
+    const bool go = logic_.Controls().goEnabled;
+    const bool exporting = logic_.Mode() == EFunctionMode::Export;
+    exportSelected_->setEnabled(go && exporting);
+    importFile_->setEnabled(go && !exporting);
+    selectAllRecorded_->setEnabled(exporting && logic_.SongLoaded());
+    clearSelection_->setEnabled(logic_.Matrix().Selection().Count() != 0);
+}
+
+void CZQWCDlg::UpdateCardState() {
+    if (statusLine_ == nullptr) {
+        return;
+    }
+    const CCardState state = ReadCardState(logic_.Session(), logic_.CardShown() ? logic_.LastCard() : CCardPlace{});
+    statusLine_->SetCardState(QString::fromStdString(CardStateText(state.open, state.writeProtected, state.freeBytes)));
+}
+
+void CZQWCDlg::WatchCard() {
+    if (cardWatcher_ == nullptr) {
+        return;
+    }
+    const QStringList watched = cardWatcher_->directories();
+    QStringList wanted;
+    if (logic_.CardShown()) {
+        wanted << QString::fromStdString(logic_.LastCard().root)
+               << QString::fromStdString(logic_.LastCard().dataDirectory);
+    }
+    if (watched == wanted) {
+        return;
+    }
+    if (!watched.isEmpty()) {
+        cardWatcher_->removePaths(watched);
+    }
+    if (!wanted.isEmpty()) {
+        cardWatcher_->addPaths(wanted);
+    }
+}
+
+void CZQWCDlg::ShowStatus(const CStatusMessage& message) {
+    statusLine_->ShowMessage(message);
+    UpdateCardState();
+}
+
+void CZQWCDlg::RefreshVolumes() {
+    const QString chosen = driveSelector_->ChosenRoot();
+    const QSignalBlocker blocker(driveSelector_);
+    driveSelector_->Fill(services_.listVolumes(), services_.settings.CardFolders());
+    driveSelector_->SelectEntry(driveSelector_->FindRoot(chosen));
+}
+
+void CZQWCDlg::CheckCardStillThere() {
+    ZQLib::CResultDetail why;
+    if (!logic_.CardShown() || CardStillThere(logic_.LastCard(), why)) {
+        return;
+    }
+    logic_.CardGone();
+    RefreshVolumes();
+    ShowStatus({std::string(kCardGoneMessage) + ": " + why.Text(), {}, {}});
+}
+
+int CZQWCDlg::CellAt(const QPoint& position) const {
+    for (int cell = 0; cell < matrix_.CellCount(); ++cell) {
+        const CTrackButton* button = matrix_.Cell(cell);
+        if (QRect(button->mapTo(this, QPoint(0, 0)), button->size()).contains(position)) {
+            return cell;
+        }
+    }
+    return -1;
+}
+
+void CZQWCDlg::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (go_->isEnabled()) {
+            go_->click();
+        }
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+QString CZQWCDlg::DraggedFile(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls() || data->urls().size() != 1 || !data->urls().front().isLocalFile()) {
+        return {};
+    }
+    const QString path = data->urls().front().toLocalFile();
+    return QFileInfo(path).isFile() ? path : QString();
+}
+
+void CZQWCDlg::dragEnterEvent(QDragEnterEvent* event) {
+    if (logic_.Mode() == EFunctionMode::Import && logic_.SongLoaded() && !DraggedFile(event->mimeData()).isEmpty()) {
+        // A copy, whatever the source offers: the file stays where it is.
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        return;
+    }
+    event->ignore();
+}
+
+void CZQWCDlg::dragMoveEvent(QDragMoveEvent* event) {
+    const int cell = CellAt(event->position().toPoint());
+    if (cell < 0 || !matrix_.Cell(cell)->isEnabled() || logic_.Mode() != EFunctionMode::Import) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    const CTrackButton* button = matrix_.Cell(cell);
+    event->accept(QRect(button->mapTo(this, QPoint(0, 0)), button->size()));
+}
+
+void CZQWCDlg::dropEvent(QDropEvent* event) {
+    const QString file = DraggedFile(event->mimeData());
+    const int cell = CellAt(event->position().toPoint());
+    if (file.isEmpty() || cell < 0 || !logic_.ChooseImportTarget(cell)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    // The import runs once the drop is over: the file manager is not kept waiting.
+    QMetaObject::invokeMethod(
+        this, [this, file] { RunImportOf(file); }, Qt::QueuedConnection);
+}
+
+bool CZQWCDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (auto* cell = qobject_cast<CTrackButton*>(watched)) {
+        return FilterCellMouse(*cell, event);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool CZQWCDlg::FilterCellMouse(CTrackButton& cell, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (replayingPress_ || mouse->button() != Qt::LeftButton || logic_.Mode() != EFunctionMode::Export ||
+            !cell.selected()) {
+            return false;
+        }
+        // A selected cell may be the start of a drag: its click waits for the release.
+        pressedCell_ = &cell;
+        pressPosition_ = mouse->position().toPoint();
+        cell.setFocus(Qt::MouseFocusReason);
+        return true;
+    }
+    case QEvent::MouseMove: {
+        if (pressedCell_ != &cell) {
+            return false;
+        }
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if ((mouse->position().toPoint() - pressPosition_).manhattanLength() >= QApplication::startDragDistance()) {
+            pressedCell_ = nullptr;
+            DragSelectionOut();
+        }
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        if (pressedCell_ != &cell) {
+            return false;
+        }
+        pressedCell_ = nullptr;
+        // No drag after all: the press was a click.
+        replayingPress_ = true;
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(pressPosition_), cell.mapToGlobal(QPointF(pressPosition_)),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&cell, &press);
+        replayingPress_ = false;
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+void CZQWCDlg::DragSelectionOut() {
+    const ZQLib::ZQ::CSong* song = logic_.Session().Song();
+    if (song == nullptr || logic_.Matrix().Selection().Count() == 0) {
+        return;
+    }
+    auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/zqwc-drag-XXXXXX"));
+    if (!folder->isValid()) {
+        services_.messages.ShowWarning(ZQLib::ZQ::GetResultMessage(ZQLib::ZQ::WaveWriteError),
+                                       QDir::tempPath().toStdString() + ": " + folder->errorString().toStdString());
+        return;
+    }
+    // The type the save dialog was left at.
+    const int filter = SaveFilterIndex(services_.settings.FileDialogPreferences().filter);
+    const auto type = FilterEntry(filter).waveType == static_cast<int>(ZQLib::ZQ::EWaveFileType::Aiff)
+                          ? ZQLib::ZQ::EWaveFileType::Aiff
+                          : ZQLib::ZQ::EWaveFileType::Riff;
+    const std::vector<std::string> files = commands_.ExportForDrag(
+        folder->path().toStdString(),
+        DragOutFileName(song->info.NameText(), song->info.number, DefaultExtension(filter)), type);
+    if (files.empty()) {
+        return;
+    }
+    auto* data = new QMimeData;
+    QList<QUrl> urls;
+    for (const std::string& path : files) {
+        urls << QUrl::fromLocalFile(QString::fromStdString(path));
+    }
+    data->setUrls(urls);
+    // The folder stays until the next drag or the end of the program: a file manager
+    // may copy from it after the drop.
+    dragFolder_ = std::move(folder);
+    services_.dragFiles(this, data);
 }
 
 }  // namespace ZQWC

@@ -3,18 +3,24 @@
 #include <QDialog>
 
 #include <array>
+#include <memory>
 
 #include "ui/ConversionCommands.h"
 #include "ui/MainDialogServices.h"
 #include "ui/TrackButton.h"
 #include "ui/TrackButtonMatrix.h"
 #include "ui/logic/MainDialogLogic.h"
+#include "ui/logic/StatusText.h"
 
+class QAction;
 class QComboBox;
+class QFileSystemWatcher;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QMenuBar;
 class QPainter;
+class QTemporaryDir;
 class QToolButton;
 
 namespace ZQWC {
@@ -22,11 +28,14 @@ namespace ZQWC {
 class CDriveSelector;
 class CFunctionButton;
 class CPictureButton;
+class CMountWatcher;
+class CStatusLine;
 class CStereoLinkButton;
 
 // The program's main window: drive and song selectors, the song's information, the
-// function buttons, the track selection matrix with its stereo links, GO and EXIT.
-// It only draws and forwards; CMainDialogLogic decides.
+// function buttons, the track selection matrix with its stereo links, GO and EXIT, with
+// a menu bar above them and a status line below. It only draws and forwards;
+// CMainDialogLogic decides.
 class CZQWCDlg : public QDialog, private IMainDialogView {
     Q_OBJECT
 public:
@@ -50,6 +59,9 @@ public:
     virtual void RunExport();
     // GO in import mode: converts a wave file into the selected cells.
     virtual void RunImport();
+    // The same with `file`, dropped on the window, in place of the file the open dialog
+    // asks for.
+    virtual void RunImportOf(const QString& file);
 
     // Asked by a second start of the program: show this window in front.
     void BringToFront();
@@ -58,6 +70,11 @@ public:
     void OpenCardFolder(const QString& folder);
     // Shows the about box modally.
     void ShowAboutBox();
+    // Lists the mounted volumes again, keeping the entry chosen while it is there.
+    void RefreshVolumes();
+    // Looks whether the card shown is still there; once it is gone, the drive list and
+    // the matrix show so.
+    void CheckCardStillThere();
 
     const CMainDialogLogic& Logic() const { return logic_; }
     CMainDialogLogic& Logic() { return logic_; }
@@ -77,13 +94,36 @@ public:
     CStereoLinkButton* LinkButton(int pair) const { return links_[pair]; }
     const CTrackButtonMatrix& Matrix() const { return matrix_; }
     QMenu* WindowMenu() const { return windowMenu_; }
-    // Where the link bar of the pair starting at `firstTrack` lies in row `vtrack`.
+    QMenuBar* MenuBar() const { return menuBar_; }
+    CStatusLine* StatusLine() const { return statusLine_; }
+    // The menu bar's entries.
+    QAction* OpenCardFolderAction() const { return openCardFolder_; }
+    QMenu* RecentMenu() const { return recentMenu_; }
+    QAction* ExportSelectedAction() const { return exportSelected_; }
+    QAction* ImportAction() const { return importFile_; }
+    QAction* QuitAction() const { return quit_; }
+    QAction* SelectAllRecordedAction() const { return selectAllRecorded_; }
+    QAction* ClearSelectionAction() const { return clearSelection_; }
+    QAction* BestEncoderAction() const { return bestEncoder_; }
+    QAction* AboutAction() const { return about_; }
+    // The area holding the controls as the dialog lays them out, between the menu bar
+    // and the status line.
+    QWidget* Face() const { return face_; }
+    // The cell under `position` (in the dialog's coordinates), or -1.
+    int CellAt(const QPoint& position) const;
+    // Where the link bar of the pair starting at `firstTrack` lies in row `vtrack`, on
+    // the face.
     QRect LinkBarRect(int vtrack, int firstTrack) const;
 
     void done(int result) override;
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // IMainDialogView
@@ -95,6 +135,18 @@ private:
 
     void CreateControls();
     void CreateWindowMenu();
+    // The menu bar. Each entry is one action added here.
+    void CreateMenus();
+    void FillRecentMenu();
+    void UpdateActions();
+    void UpdateCardState();
+    void WatchCard();
+    void ShowStatus(const CStatusMessage& message);
+    // The one file a drag carries, when it is a file an import could read.
+    static QString DraggedFile(const QMimeData* data);
+    // A press on a selected cell while exporting: the start of a drag out, or a click.
+    bool FilterCellMouse(CTrackButton& cell, QEvent* event);
+    void DragSelectionOut();
     void Open();
     void OnDriveChosen(const QString& root);
     void OnSongChosen(int index);
@@ -125,6 +177,29 @@ private:
     QWidget* decorations_ = nullptr;
     QToolButton* menuButton_ = nullptr;
     QMenu* windowMenu_ = nullptr;
+
+    QWidget* face_ = nullptr;
+    QMenuBar* menuBar_ = nullptr;
+    CStatusLine* statusLine_ = nullptr;
+    QAction* openCardFolder_ = nullptr;
+    QMenu* recentMenu_ = nullptr;
+    QAction* exportSelected_ = nullptr;
+    QAction* importFile_ = nullptr;
+    QAction* quit_ = nullptr;
+    QAction* selectAllRecorded_ = nullptr;
+    QAction* clearSelection_ = nullptr;
+    QAction* bestEncoder_ = nullptr;
+    QAction* about_ = nullptr;
+
+    CMountWatcher* mountWatcher_ = nullptr;
+    QFileSystemWatcher* cardWatcher_ = nullptr;
+
+    // A press on a selected cell, held back until it turns out to be a click or a drag.
+    CTrackButton* pressedCell_ = nullptr;
+    QPoint pressPosition_;
+    bool replayingPress_ = false;
+    // The files of the last drag out; the file manager may copy them after the drag.
+    std::unique_ptr<QTemporaryDir> dragFolder_;
 };
 
 }  // namespace ZQWC

@@ -179,7 +179,7 @@ TEST_F(ConversionCommands, TheAiffTypeMakesEveryOutputAiff) {
     OpenOn(AudioCard({{1, 1}, {1, 2}}));
     harness.Click(1, 1);
     harness.Click(1, 2);
-    harness.fileDialogs.answers.push_back(ChooseFile("take.wav", 2));
+    harness.fileDialogs.answers.push_back(ChooseFile("take", 2));
     Go();
 
     ASSERT_EQ(Files(), (std::vector<std::string>{"take_01_01.aif", "take_02_01.aif"}));

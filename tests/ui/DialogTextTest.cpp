@@ -29,13 +29,13 @@ CSongInfo Song(uint16_t number, const char* name, size_t nameBytes) {
 
 CSongInfo Song(uint16_t number, const char* name) { return Song(number, name, std::strlen(name)); }
 
-TEST(SongEntryText, NumberInFourDigitsThenTheFirstTwelveCharactersOfTheName) {
+TEST(SongEntryText, NumberInFourDigitsThenTheWholeName) {
     EXPECT_EQ(SongEntryText(Song(1, "MY SONG")), "0001: MY SONG");
-    EXPECT_EQ(SongEntryText(Song(42, "ABCDEFGHIJKLMNOP")), "0042: ABCDEFGHIJKL");
+    EXPECT_EQ(SongEntryText(Song(42, "ABCDEFGHIJKLMNOP")), "0042: ABCDEFGHIJKLMNOP");
     EXPECT_EQ(SongEntryText(Song(9999, "")), "9999: ");
     EXPECT_EQ(SongEntryText(Song(7, "AB\0CD", 5)), "0007: AB");
     // A name that fills all 32 bytes has no terminator.
-    EXPECT_EQ(SongEntryText(Song(3, "0123456789ABCDEF0123456789ABCDEF", 32)), "0003: 0123456789AB");
+    EXPECT_EQ(SongEntryText(Song(3, "0123456789ABCDEF0123456789ABCDEF", 32)), "0003: 0123456789ABCDEF0123456789ABCDEF");
 }
 
 TEST(SongEntries, ListedByNumberWithTheNumberAsData) {

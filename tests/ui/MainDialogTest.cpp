@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QSettings>
 #include <QTest>
 
@@ -17,11 +18,13 @@
 
 #include "UiTestSupport.h"
 #include "cardfs/SongJournal.h"
+#include "ui/DialogUnits.h"
 #include "ui/DriveSelector.h"
 #include "ui/FolderRequests.h"
 #include "ui/FunctionButton.h"
 #include "ui/ImageLibrary.h"
 #include "ui/PictureButton.h"
+#include "ui/StatusLine.h"
 #include "ui/StereoLinkButton.h"
 
 using namespace ZQWC;
@@ -366,7 +369,7 @@ TEST_F(MainDialog, LinkedClicksPairCellsAndDrawTheLinkBar) {
     const QRect bar = dialog.LinkBarRect(1, 4);  // row 2, tracks 5 and 6
     QRgb background = 0;
     auto barColours = [&dialog, &bar, &background] {
-        const QImage image = dialog.grab().toImage();
+        const QImage image = dialog.Face()->grab().toImage();
         // Between the two cells, below the bar: the frame's own background.
         background = image.pixel(bar.center().x(), bar.bottom() + 4) & 0xFFFFFF;
         std::vector<QRgb> colours;
@@ -507,26 +510,34 @@ TEST_F(MainDialog, ArrowKeysMoveTheFocusWithinTheMatrixAndSpaceToggles) {
     EXPECT_TRUE(Read(dialog).goEnabled);
 }
 
-TEST_F(MainDialog, EnterDoesNothingAndEscapeClosesLikeExit) {
+// Enter presses GO wherever the focus is, once GO is enabled; Escape closes the window
+// like EXIT.
+TEST_F(MainDialog, EnterPressesGoWhenEnabledAndEscapeClosesLikeExit) {
     const QString root = harness.AddCard("demo", DemoCard());
     harness.settings().SetLastDrive(root);
     GoRecordingDialog dialog(harness.Services());
     dialog.show();
     dialog.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+
+    dialog.Matrix().Cell(0, 0)->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(dialog.exports, 0) << "GO is disabled without a selection";
+
     QTest::mouseClick(dialog.Matrix().Cell(0, 0), Qt::LeftButton);
     const std::set<int> selected = Read(dialog).selectedCells;
     ASSERT_FALSE(selected.empty());
-
+    int expected = 0;
     for (QWidget* target : std::vector<QWidget*>{dialog.Matrix().Cell(0, 0), dialog.GoButton(), dialog.SongSelector(),
                                                  dialog.DriveSelector(), &dialog}) {
         target->setFocus();
-        QTest::keyClick(target, Qt::Key_Return);
-        QTest::keyClick(target, Qt::Key_Enter, Qt::KeypadModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+        expected += 2;
+        EXPECT_EQ(dialog.exports, expected) << target->metaObject()->className();
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_EQ(Read(dialog).selectedCells, selected);
         EXPECT_EQ(Read(dialog).currentSong, "0001: MY SONG");
-        EXPECT_EQ(dialog.exports, 0) << "Enter on a focused GO does not run it";
     }
 
     dialog.Matrix().Cell(3, 3)->setFocus();
@@ -726,12 +737,15 @@ TEST_F(MainDialog, TheWindowIsAFixedDialogWithoutCloseBox) {
     EXPECT_FALSE(dialog.windowFlags().testFlag(Qt::WindowCloseButtonHint));
     EXPECT_TRUE(dialog.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     EXPECT_FALSE(dialog.windowIcon().isNull());
-    // Every control lies inside the window and no two of the buttons overlap.
+    // Every control lies inside the face and no two of the buttons overlap.
     std::vector<QRect> buttons;
+    const QWidget* face = dialog.Face();
+    EXPECT_EQ(face->size(), DialogUnits::Size(330, 265)) << "the dialog's own size";
+    EXPECT_EQ(dialog.height(), dialog.MenuBar()->height() + face->height() + dialog.StatusLine()->height());
     for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
-        if (button->parentWidget() != &dialog)
+        if (button->parentWidget() != face)
             continue;
-        EXPECT_TRUE(dialog.rect().contains(button->geometry())) << button->accessibleName().toStdString();
+        EXPECT_TRUE(face->rect().contains(button->geometry())) << button->accessibleName().toStdString();
         for (const QRect& other : buttons) {
             EXPECT_FALSE(other.intersects(button->geometry())) << button->accessibleName().toStdString();
         }

@@ -108,8 +108,13 @@ QString DialogHarness::MakeFolder(const std::string& name) {
 }
 
 CMainDialogServices DialogHarness::Services() {
-    const std::vector<CMountedVolume> listed = volumes;
-    return CMainDialogServices{*settings_, messages, folderChooser, fileDialogs, [listed] { return listed; }};
+    return CMainDialogServices{*settings_,
+                               messages,
+                               folderChooser,
+                               fileDialogs,
+                               [this] { return volumes; },
+                               [this](const QString& folder) { openFolder(folder); },
+                               [this](QWidget* source, QMimeData* data) { dragFiles(source, data); }};
 }
 
 CZQWCDlg& DialogHarness::Open() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMimeData>
 #include <QString>
 #include <QStringList>
 
@@ -104,7 +105,8 @@ public:
     // A folder that exists, but is not listed.
     QString MakeFolder(const std::string& name);
 
-    // The settings, message sink, folder chooser and volumes of this harness.
+    // The settings, message sink, folder chooser and volumes of this harness; the volumes
+    // as listed when the dialog asks.
     ZQWC::CMainDialogServices Services();
     // Makes the dialog (the last one is destroyed first).
     ZQWC::CZQWCDlg& Open();
@@ -124,6 +126,10 @@ public:
     QString settingsFile() const;
     RecordingMessageSink messages;
     PreparedFolderChooser folderChooser;
+    // Stand in for the desktop: nothing is opened and nothing dragged unless a test
+    // says what to do.
+    std::function<void(const QString&)> openFolder = [](const QString&) {};
+    std::function<void(QWidget*, QMimeData*)> dragFiles = [](QWidget*, QMimeData* data) { delete data; };
     AnsweringFileDialogRunner fileDialogs;
     std::vector<ZQWC::CMountedVolume> volumes;
 

@@ -54,9 +54,18 @@ void CMainDialogLogic::SongChosen(uint16_t number) {
 }
 
 bool CMainDialogLogic::LoadCard(const std::string& drive, int songNumber, bool reportErrors) {
+    // A card that went away is said to be gone, not to be no card at all.
+    if (ZQLib::CResultDetail gone; drive == lastCard_.root && !CardStillThere(lastCard_, gone)) {
+        ZQApp::CResult failure;
+        failure.message = kCardGoneMessage;
+        failure.detail = gone;
+        return FailLoad(reportErrors, failure, false);
+    }
     if (const ZQApp::CResult opened = session_.OpenCard(drive); !opened.Succeeded()) {
+        lastCard_ = {};
         return FailLoad(reportErrors, opened, false);
     }
+    lastCard_ = CCardPlace::Of(session_);
     const std::optional<uint16_t> first = session_.FirstSong();
     if (!first) {
         ZQApp::CResult noSong;
@@ -177,6 +186,36 @@ void CMainDialogLogic::ExportAllPressed() {
         matrix_.ExportAll();
     }
     EnableGo(matrix_.Selection().Count() != 0);
+}
+
+void CMainDialogLogic::ClearSelectionPressed() {
+    matrix_.ClearSelection();
+    EnableGo(false);
+}
+
+bool CMainDialogLogic::ChooseImportTarget(int cell) {
+    if (Mode() != EFunctionMode::Import || !SongLoaded() || cell < 0 || cell >= kCellCount ||
+        !matrix_.Cell(cell).enabled) {
+        return false;
+    }
+    const CCell here = CCell::FromIndex(cell);
+    const CTrackMatrixModel& matrix = matrix_;
+    const bool inSelectedPair = matrix.Cell(cell).selected && matrix.Cell(here.Partner().Index()).selected;
+    if (!inSelectedPair) {
+        matrix_.ClearSelection();
+        matrix_.ClickCell(cell);
+    }
+    EnableGo(matrix_.Selection().Count() != 0);
+    return matrix_.Selection().Count() != 0;
+}
+
+void CMainDialogLogic::CardGone() {
+    matrix_.ClearSelection();
+    session_.CloseSong();
+    FillSongList(false);
+    ShowSongInformation(false);
+    EnableGo(false);
+    EnableStereoLinkButtons(false);
 }
 
 void CMainDialogLogic::CellToggled(int cell) {

@@ -7,6 +7,7 @@
 
 #include "app/CardSession.h"
 #include "app/SongCells.h"
+#include "ui/logic/CardState.h"
 #include "ui/logic/IMatrixView.h"
 #include "ui/logic/SongEntry.h"
 #include "ui/logic/TrackMatrixModel.h"
@@ -62,6 +63,14 @@ public:
     void ExportAllPressed();
     // A cell toggled itself by a click or the space key.
     void CellToggled(int cell);
+    // Empties the selection, in either mode.
+    void ClearSelectionPressed();
+    // In import mode, makes the cell the import's target: the selected pair it belongs
+    // to, or else the cell alone. False when the cell cannot take an import.
+    bool ChooseImportTarget(int cell);
+    // The card shown went away (taken out, its folder deleted): the dialog shows what it
+    // shows for a card that cannot be opened, without a message.
+    void CardGone();
 
     // (Re)opens the card below `drive` and loads the song with that number, or for
     // kFirstSong the first song of the list that can be read.
@@ -85,6 +94,11 @@ public:
     EFunctionMode Mode() const { return matrix_.Mode(); }
     bool SongLoaded() const { return session_.Song() != nullptr; }
     bool Opened() const { return opened_; }
+    // Where the card opened last lies; kept after it went away, so that opening it again
+    // can say so.
+    const CCardPlace& LastCard() const { return lastCard_; }
+    // A card is shown: its song list can be chosen from.
+    bool CardShown() const { return controls_.songSelectorEnabled; }
 
 private:
     bool FailLoad(bool reportErrors, const ZQApp::CResult& failure, bool cardOpen);
@@ -93,6 +107,7 @@ private:
     IMessageSink& messages_;
     bool opened_ = false;
     ZQApp::CCardSession session_;
+    CCardPlace lastCard_;
     CTrackMatrixModel matrix_;
     CMainDialogControls controls_;
 };

@@ -9,6 +9,13 @@ inline constexpr const char* kLastDriveKey = "ZQWCDriveLetter";
 // The card folders the user added to the drive selector, as an array of paths.
 inline constexpr const char* kCardFoldersKey = "CardFolders";
 inline constexpr const char* kCardFolderPathKey = "Path";
+// The cards opened last, most recent first, as an array of root folders.
+inline constexpr const char* kRecentCardsKey = "RecentCards";
+inline constexpr int kRecentCardLimit = 8;
+// The encoder an import uses: "standard" or "best".
+inline constexpr const char* kImportQualityKey = "ImportQuality";
+inline constexpr const char* kImportQualityStandard = "standard";
+inline constexpr const char* kImportQualityBest = "best";
 
 // Where the file dialogs keep theirs; the section's spelling is the file's own. Both
 // dialogs share the keys, so folder, name and type carry over between them.

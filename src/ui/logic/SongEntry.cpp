@@ -5,17 +5,11 @@
 
 namespace ZQWC {
 
-namespace {
-
-constexpr size_t kShownNameLength = 12;
-
-}  // namespace
-
 std::string SongEntryText(const ZQLib::ZQ::CSongInfo& info) {
     char number[8];
     std::snprintf(number, sizeof(number), "%04u", static_cast<unsigned>(info.number));
     std::string text = std::string(number) + ": ";
-    for (size_t i = 0; i < kShownNameLength && i < info.name.size() && info.name[i] != '\0'; ++i) {
+    for (size_t i = 0; i < info.name.size() && info.name[i] != '\0'; ++i) {
         text += info.name[i];
     }
     return text;

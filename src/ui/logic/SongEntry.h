@@ -15,8 +15,8 @@ struct CSongEntry {
     bool operator==(const CSongEntry&) const = default;
 };
 
-// The song's number, zero-padded to four digits, ": ", and the first 12 characters of
-// its name, ending early at a NUL.
+// The song's number, zero-padded to four digits, ": ", and its whole name, ending early
+// at a NUL.
 std::string SongEntryText(const ZQLib::ZQ::CSongInfo& info);
 
 // The entries for a song list, sorted by their text as the selector keeps them.
