@@ -74,27 +74,31 @@ const COverviewCell* CSongOverview::Find(CCell cell) const {
     return nullptr;
 }
 
+COverviewCell DescribeCell(const CSong& song, CCell cell) {
+    COverviewCell entry;
+    entry.cell = cell;
+    entry.extent = song.CellExtent(cell.Index());
+    const CEventList& list = song.CellList(cell.Index());
+    std::set<uint16_t> takes;
+    // The table's chains were checked when it was loaded; the count bounds the walk.
+    uint16_t slot = list.IsEmpty() ? kNoSlot : list.head;
+    for (uint16_t i = 0; i < list.count && song.IsValidSlot(slot); ++i) {
+        const CTakeEvent& event = song.slots[slot];
+        entry.events.push_back({event.start, event.length, event.take, event.flags});
+        takes.insert(event.take);
+        slot = event.next;
+    }
+    entry.takeCount = static_cast<uint16_t>(takes.size());
+    return entry;
+}
+
 CSongOverview DescribeSong(const CSong& song) {
     CSongOverview overview;
     overview.song = song.info.number;
     overview.sampleRate = SampleRate(song.info);
     for (const CCell cell : RecordedCells(song)) {
-        COverviewCell entry;
-        entry.cell = cell;
-        entry.extent = song.CellExtent(cell.Index());
-        const CEventList& list = song.CellList(cell.Index());
-        std::set<uint16_t> takes;
-        // The table's chains were checked when it was loaded; the count bounds the walk.
-        uint16_t slot = list.IsEmpty() ? kNoSlot : list.head;
-        for (uint16_t i = 0; i < list.count && song.IsValidSlot(slot); ++i) {
-            const CTakeEvent& event = song.slots[slot];
-            entry.events.push_back({event.start, event.length, event.take, event.flags});
-            takes.insert(event.take);
-            slot = event.next;
-        }
-        entry.takeCount = static_cast<uint16_t>(takes.size());
-        overview.spanBlocks = std::max(overview.spanBlocks, entry.extent.last);
-        overview.cells.push_back(std::move(entry));
+        overview.cells.push_back(DescribeCell(song, cell));
+        overview.spanBlocks = std::max(overview.spanBlocks, overview.cells.back().extent.last);
     }
     return overview;
 }

@@ -69,6 +69,8 @@ struct CSongOverview {
     const COverviewCell* Find(CCell cell) const;
 };
 
+// The events, extent and takes of one cell of a loaded song, without peaks.
+COverviewCell DescribeCell(const ZQLib::ZQ::CSong& song, CCell cell);
 // The events of every recorded cell of a loaded song, without peaks.
 CSongOverview DescribeSong(const ZQLib::ZQ::CSong& song);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "ui/logic/MountTable.h"
@@ -12,8 +13,12 @@ class IFileDialogRunner;
 class IFolderChooser;
 class IMessageSink;
 
+// Why the system has no sound output for the program, or an empty text (CellPlayback.cpp).
+std::string SystemAudioOutputProblem();
+
 // What the main dialog needs from outside: the program's settings, where messages go,
-// how a folder is asked for, how the file dialogs are shown, and the mounted volumes.
+// how a folder is asked for, how the file dialogs are shown, the mounted volumes, and
+// why no sound can be played (an empty text when an audio output exists).
 // The program passes the real ones, the tests their own.
 struct CMainDialogServices {
     CProgramSettings& settings;
@@ -21,6 +26,7 @@ struct CMainDialogServices {
     IFolderChooser& folderChooser;
     IFileDialogRunner& fileDialogs;
     std::function<std::vector<CMountedVolume>()> listVolumes = ListMountedVolumes;
+    std::function<std::string()> audioOutputProblem = SystemAudioOutputProblem;
 };
 
 }  // namespace ZQWC

@@ -21,7 +21,10 @@
 #include "ui/ImageLibrary.h"
 #include "ui/PictureButton.h"
 #include "ui/ProgramSettings.h"
+#include "ui/SongOverviewWindow.h"
 #include "ui/StereoLinkButton.h"
+#include "ui/TrackButton.h"
+#include "ui/logic/CellToolTip.h"
 
 namespace ZQWC {
 
@@ -215,6 +218,7 @@ void CZQWCDlg::CreateControls() {
 void CZQWCDlg::CreateWindowMenu() {
     windowMenu_ = new QMenu(this);
     windowMenu_->addAction(QStringLiteral("Mi&nimize"), this, &QWidget::showMinimized);
+    windowMenu_->addAction(QStringLiteral("Song &Overview..."), this, &CZQWCDlg::OnSongOverview);
     windowMenu_->addSeparator();
     windowMenu_->addAction(kAboutEntryText, this, &CZQWCDlg::ShowAboutBox);
 
@@ -228,6 +232,57 @@ void CZQWCDlg::CreateWindowMenu() {
     menuButton_->setFocusPolicy(Qt::NoFocus);
     const QRect exitRect = exit_->geometry();
     menuButton_->setGeometry(QRect(DialogUnits::X(95), exitRect.top(), exitRect.height() + 8, exitRect.height()));
+
+    overviewButton_ = new QToolButton(this);
+    overviewButton_->setText(QStringLiteral("Overview"));
+    overviewButton_->setToolTip(
+        QStringLiteral("Song overview: the song's cells along its time, to look at and listen to"));
+    overviewButton_->setAccessibleName(QStringLiteral("Song overview"));
+    overviewButton_->setFocusPolicy(Qt::NoFocus);
+    const QRect menuRect = menuButton_->geometry();
+    overviewButton_->setGeometry(
+        QRect(menuRect.right() + 6, exitRect.top(), overviewButton_->sizeHint().width() + 8, exitRect.height()));
+    connect(overviewButton_, &QToolButton::clicked, this, &CZQWCDlg::OnSongOverview);
+}
+
+void CZQWCDlg::OnSongOverview() {
+    if (overview_ == nullptr) {
+        overview_ = new CSongOverviewWindow([this](int pair) { return logic_.Matrix().LinkOn(pair); },
+                                            services_.audioOutputProblem, this);
+        connect(overview_, &CSongOverviewWindow::CellChosen, this, [this](int cell) { logic_.SelectCell(cell); });
+        overviewLoads_ = UINT64_MAX;
+    }
+    ShowSongInOverview();
+    overview_->show();
+    overview_->raise();
+    overview_->activateWindow();
+}
+
+void CZQWCDlg::ShowSongInOverview() {
+    if (logic_.Loads() == overviewLoads_) {
+        return;
+    }
+    overviewLoads_ = logic_.Loads();
+    const ZQLib::ZQ::CSong* song = logic_.Session().Song();
+    for (int cell = 0; cell < matrix_.CellCount(); ++cell) {
+        UpdateCellToolTip(cell);
+    }
+    if (overview_ == nullptr) {
+        return;
+    }
+    if (song == nullptr) {
+        overview_->ShowSong(QString(), std::nullopt, QString());
+        return;
+    }
+    overview_->ShowSong(QString::fromStdString(logic_.Session().Root()), song->info.number,
+                        songSelector_->currentText());
+}
+
+void CZQWCDlg::UpdateCellToolTip(int cell) {
+    if (cell < matrix_.CellCount()) {
+        matrix_.Cell(cell)->setToolTip(
+            QString::fromStdString(CellToolTip(logic_.Session().Song(), ZQApp::CCell::FromIndex(cell))));
+    }
 }
 
 void CZQWCDlg::Open() {
@@ -337,6 +392,7 @@ void CZQWCDlg::CellChanged(int cell) {
     if (matrix_.CellCount() > cell) {
         matrix_.Cell(cell)->Refresh();
     }
+    ShowSongInOverview();
 }
 
 void CZQWCDlg::LinkBarChanged(int vtrack, int firstTrack) {
@@ -384,6 +440,10 @@ void CZQWCDlg::ControlsChanged() {
     dataType_->setText(QString::fromLatin1(controls.dataType.data(), static_cast<qsizetype>(controls.dataType.size())));
     dataType_->setEnabled(controls.songInformationEnabled);
     go_->setEnabled(controls.goEnabled);
+    ShowSongInOverview();
+    if (overview_ != nullptr) {
+        overview_->LinksChanged();
+    }
     exportAll_->setEnabled(controls.exportAllEnabled);
     export_->SetChecked(logic_.Mode() == EFunctionMode::Export);
     import_->SetChecked(logic_.Mode() == EFunctionMode::Import);

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include <array>
+#include <cstdint>
 
 #include "ui/ConversionCommands.h"
 #include "ui/MainDialogServices.h"
@@ -22,6 +23,7 @@ namespace ZQWC {
 class CDriveSelector;
 class CFunctionButton;
 class CPictureButton;
+class CSongOverviewWindow;
 class CStereoLinkButton;
 
 // The program's main window: drive and song selectors, the song's information, the
@@ -58,6 +60,8 @@ public:
     void OpenCardFolder(const QString& folder);
     // Shows the about box modally.
     void ShowAboutBox();
+    // Opens the song overview window on the current song, or brings it to the front.
+    void OnSongOverview();
 
     const CMainDialogLogic& Logic() const { return logic_; }
     CMainDialogLogic& Logic() { return logic_; }
@@ -77,6 +81,9 @@ public:
     CStereoLinkButton* LinkButton(int pair) const { return links_[pair]; }
     const CTrackButtonMatrix& Matrix() const { return matrix_; }
     QMenu* WindowMenu() const { return windowMenu_; }
+    QToolButton* OverviewButton() const { return overviewButton_; }
+    // The song overview window, once opened.
+    CSongOverviewWindow* OverviewWindow() const { return overview_; }
     // Where the link bar of the pair starting at `firstTrack` lies in row `vtrack`.
     QRect LinkBarRect(int vtrack, int firstTrack) const;
 
@@ -103,6 +110,9 @@ private:
     // The grille under the track numbers and the link bars of selected pairs.
     void PaintDecorations(QPainter& painter);
     void SavePreferences();
+    // The overview window follows the song shown, and the cells' tooltips describe it.
+    void ShowSongInOverview();
+    void UpdateCellToolTip(int cell);
 
     CMainDialogServices services_;
     CMainDialogLogic logic_;
@@ -125,6 +135,9 @@ private:
     QWidget* decorations_ = nullptr;
     QToolButton* menuButton_ = nullptr;
     QMenu* windowMenu_ = nullptr;
+    QToolButton* overviewButton_ = nullptr;
+    CSongOverviewWindow* overview_ = nullptr;
+    uint64_t overviewLoads_ = UINT64_MAX;  // the load the overview and the cells' tooltips show
 };
 
 }  // namespace ZQWC

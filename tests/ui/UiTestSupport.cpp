@@ -109,7 +109,13 @@ QString DialogHarness::MakeFolder(const std::string& name) {
 
 CMainDialogServices DialogHarness::Services() {
     const std::vector<CMountedVolume> listed = volumes;
-    return CMainDialogServices{*settings_, messages, folderChooser, fileDialogs, [listed] { return listed; }};
+    // The machine's sound system is left alone: the tests say whether there is an output.
+    return CMainDialogServices{*settings_,
+                               messages,
+                               folderChooser,
+                               fileDialogs,
+                               [listed] { return listed; },
+                               [] { return std::string("No audio output is available on this computer."); }};
 }
 
 CZQWCDlg& DialogHarness::Open() {

@@ -54,6 +54,7 @@ void CMainDialogLogic::SongChosen(uint16_t number) {
 }
 
 bool CMainDialogLogic::LoadCard(const std::string& drive, int songNumber, bool reportErrors) {
+    ++loads_;
     if (const ZQApp::CResult opened = session_.OpenCard(drive); !opened.Succeeded()) {
         return FailLoad(reportErrors, opened, false);
     }
@@ -181,6 +182,18 @@ void CMainDialogLogic::ExportAllPressed() {
 
 void CMainDialogLogic::CellToggled(int cell) {
     matrix_.Command(CCell::FromIndex(cell).vtrack, CCell::FromIndex(cell).track);
+    EnableGo(matrix_.Selection().Count() != 0);
+}
+
+void CMainDialogLogic::SelectCell(int cell) {
+    if (!SongLoaded() || cell < 0 || cell >= kCellCount) {
+        return;
+    }
+    const CTrackCell& state = matrix_.Cell(cell);
+    if (!state.enabled || state.selected || (state.exportMode && !state.recorded)) {
+        return;
+    }
+    matrix_.ClickCell(cell);
     EnableGo(matrix_.Selection().Count() != 0);
 }
 

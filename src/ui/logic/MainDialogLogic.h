@@ -62,6 +62,9 @@ public:
     void ExportAllPressed();
     // A cell toggled itself by a click or the space key.
     void CellToggled(int cell);
+    // The song overview chose a cell: it is selected as a click on it selects it, unless
+    // it is selected already (a click would drop it) or cannot be.
+    void SelectCell(int cell);
 
     // (Re)opens the card below `drive` and loads the song with that number, or for
     // kFirstSong the first song of the list that can be read.
@@ -85,6 +88,8 @@ public:
     EFunctionMode Mode() const { return matrix_.Mode(); }
     bool SongLoaded() const { return session_.Song() != nullptr; }
     bool Opened() const { return opened_; }
+    // Counts the loads of a card and song: what is shown may have changed when it moved.
+    uint64_t Loads() const { return loads_; }
 
 private:
     bool FailLoad(bool reportErrors, const ZQApp::CResult& failure, bool cardOpen);
@@ -92,6 +97,7 @@ private:
     IMainDialogView& view_;
     IMessageSink& messages_;
     bool opened_ = false;
+    uint64_t loads_ = 0;
     ZQApp::CCardSession session_;
     CTrackMatrixModel matrix_;
     CMainDialogControls controls_;
