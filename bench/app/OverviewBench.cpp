@@ -31,9 +31,8 @@ constexpr int kWidth = 8;
 constexpr uint32_t kClusterBlocks = 1024;  // at 8 bits a sample, one cluster
 
 fs::path Card() {
-    static const fs::path folder =
-        (fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path()) /
-        ("zq-overview-bench-" + std::to_string(::getpid()));
+    static const fs::path folder = (fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path()) /
+                                   ("zq-overview-bench-" + std::to_string(::getpid()));
     return folder;
 }
 
