@@ -76,13 +76,12 @@ int RunCommandLine(int argc, char** argv) {
     showCommand->group("Commands");
     AddCard(*showCommand, show.card);
     AddSong(*showCommand, show.song);
-    CLI::Option* showJson = showCommand->add_flag("--json", show.json, "print one JSON document instead");
-    showCommand->add_option("--peaks", show.peaks, "add N [min, max] peak columns to each recorded cell's JSON")
-        ->needs(showJson)
-        ->check(CLI::Range(1, ZQApp::kMaxPeakColumns))
+    showCommand->add_flag("--json", show.json, "print one JSON document instead");
+    // With --json only; RunShow says so.
+    showCommand->add_option("--peaks", show.peaks, "with --json: N [min, max] peak columns for each recorded cell")
+        ->check(CLI::Range(1, ZQApp::kMaxPeakColumns).description(""))
         ->type_name("N");
     showCommand->add_option("--svg", show.svg, "write the song's timeline with its waveforms to FILE as SVG")
-        ->excludes(showJson)
         ->check(kPath)
         ->type_name("FILE");
     showCommand->footer(

@@ -27,6 +27,12 @@ int ComputeOverview(ZQApp::CCardSession& session, int columns, ZQApp::CSongOverv
 }  // namespace
 
 int RunShow(const ShowOptions& options) {
+    if (options.peaks != 0 && !options.json) {
+        return ReportUsageError("--peaks needs --json", "show");
+    }
+    if (!options.svg.empty() && options.json) {
+        return ReportUsageError("--svg and --json cannot be given together", "show");
+    }
     ZQApp::CCardSession session;
     if (const int status = OpenSong(session, options.card, options.song); status != ExitSuccess) {
         return status;
