@@ -293,7 +293,7 @@ TEST_F(OverviewCard, StampsChangeWithTheTableAndTheTakeData) {
 // What the player gives from `startBlock` on, read in uneven pieces.
 std::vector<int16_t> Play(CCellPlayer& player) {
     std::vector<int16_t> played;
-    std::vector<int16_t> piece(2 * 1000);
+    std::vector<int16_t> piece(2 * 1024);  // room for the largest piece asked, 1003 stereo frames
     for (size_t ask = 1;; ask = ask % 997 + 7) {
         const size_t got = player.Read(piece.data(), ask);
         played.insert(played.end(), piece.begin(), piece.begin() + got * player.ChannelCount());
