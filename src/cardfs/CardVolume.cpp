@@ -148,6 +148,16 @@ bool CCardVolume::LoadSong(uint16_t number) {
 
 std::string CCardVolume::LastMessage() const { return GetResultMessage(lastResult, song ? SampleRate(song->info) : 0); }
 
+bool CCardVolume::LockSongForReading(CSongLock& lock) {
+    if (!song) {
+        return Fail(CardReadError);
+    }
+    if (!LockSong(lock, *song, CSongLock::EMode::Shared, CardReadError)) {
+        return false;
+    }
+    return Succeed();
+}
+
 bool CCardVolume::LockSong(CSongLock& lock, const CSong& target, CSongLock::EMode mode, EResultCode failure) {
     const std::string folder = target.FolderPath();
     auto acquire = [&](CSongLock::EMode wanted) {

@@ -46,6 +46,11 @@ public:
     // The recorder's data directory on this card.
     std::string DataDirectoryPath() const;
 
+    // Takes the current song's lock shared, for reading its take data outside the
+    // conversions, as an export does. False, with the reason in lastResult and
+    // lastDetail, when the song is busy or there is none.
+    bool LockSongForReading(CSongLock& lock);
+
     // Bytes the current user may still write on the volume holding `path`.
     static bool GetFreeSpace(const std::string& path, uint64_t& freeBytes);
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "app/SongOverview.h"
 #include "cli/Commands.h"
 #include "cli/Diagnostics.h"
 
@@ -76,9 +77,20 @@ int RunCommandLine(int argc, char** argv) {
     AddCard(*showCommand, show.card);
     AddSong(*showCommand, show.song);
     showCommand->add_flag("--json", show.json, "print one JSON document instead");
+    // With --json only; RunShow says so.
+    showCommand->add_option("--peaks", show.peaks, "with --json: N [min, max] peak columns for each recorded cell")
+        ->check(CLI::Range(1, ZQApp::kMaxPeakColumns).description(""))
+        ->type_name("N");
+    showCommand->add_option("--svg", show.svg, "write the song's timeline with its waveforms to FILE as SVG")
+        ->check(kPath)
+        ->type_name("FILE");
     showCommand->footer(
         "The map has V-tracks as rows and tracks as columns. Each recorded cell is listed\n"
-        "with its number of take events and its extent in seconds.");
+        "with its number of take events and its extent in seconds. --peaks N adds to each\n"
+        "recorded cell of the JSON N [min, max] pairs: the smallest and largest sample of its\n"
+        "export in N equal columns from the song's start to the end of its last event.\n"
+        "--svg FILE writes the song's timeline instead: one lane per recorded cell with its\n"
+        "events and waveform.");
     showCommand->callback([&] { run = [&] { return RunShow(show); }; });
 
     ExportOptions exporting;

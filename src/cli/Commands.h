@@ -18,6 +18,8 @@ struct ShowOptions {
     std::string card;
     std::string song;
     bool json = false;
+    int peaks = 0;    // peak columns of each recorded cell in the JSON; 0: none
+    std::string svg;  // where the timeline goes as SVG; empty: nowhere
 };
 int RunShow(const ShowOptions& options);
 

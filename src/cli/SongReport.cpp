@@ -132,6 +132,21 @@ nlohmann::json SongDetailJson(const CSong& song) {
     return document;
 }
 
+void AddPeaksJson(nlohmann::json& document, const ZQApp::CSongOverview& overview) {
+    for (nlohmann::json& cell : document["cells"]) {
+        const ZQApp::COverviewCell* entry =
+            overview.Find({cell["track"].get<int>() - 1, cell["vtrack"].get<int>() - 1});
+        if (entry == nullptr) {
+            continue;
+        }
+        nlohmann::json peaks = nlohmann::json::array();
+        for (const ZQApp::CPeak& peak : entry->peaks) {
+            peaks.push_back({peak.min, peak.max});
+        }
+        cell["peaks"] = std::move(peaks);
+    }
+}
+
 std::string DumpJson(const nlohmann::json& document) {
     return document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
 }

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/SongOverview.h"
 #include "cardfs/Song.h"
 #include "cardfs/SongList.h"
 
@@ -28,6 +29,10 @@ std::string SongDetailText(const ZQLib::ZQ::CSong& song);
 // SongJson and "vtracks", "cells": all 64 cells with track and vtrack (from 1),
 // available, recorded, events, start and end (blocks).
 nlohmann::json SongDetailJson(const ZQLib::ZQ::CSong& song);
+
+// Adds to each recorded cell of a SongDetailJson document its "peaks": the overview's
+// columns as [min, max] pairs.
+void AddPeaksJson(nlohmann::json& document, const ZQApp::CSongOverview& overview);
 
 // The document as one UTF-8 text, invalid bytes replaced.
 std::string DumpJson(const nlohmann::json& document);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "ui/logic/MountTable.h"
@@ -26,6 +27,13 @@ void DragFilesOut(QWidget* source, QMimeData* files);
 // how a folder is asked for, how the file dialogs are shown, the mounted volumes, how a
 // folder is opened on the desktop and how files are dragged out. The program passes the
 // real ones, the tests their own.
+// Why the system has no sound output for the program, or an empty text (CellPlayback.cpp).
+std::string SystemAudioOutputProblem();
+
+// What the main dialog needs from outside: the program's settings, where messages go,
+// how a folder is asked for, how the file dialogs are shown, the mounted volumes, and
+// why no sound can be played (an empty text when an audio output exists).
+// The program passes the real ones, the tests their own.
 struct CMainDialogServices {
     CProgramSettings& settings;
     IMessageSink& messages;
@@ -34,6 +42,7 @@ struct CMainDialogServices {
     std::function<std::vector<CMountedVolume>()> listVolumes = ListMountedVolumes;
     std::function<void(const QString&)> openFolder = OpenFolderOnDesktop;
     std::function<void(QWidget*, QMimeData*)> dragFiles = DragFilesOut;
+    std::function<std::string()> audioOutputProblem = SystemAudioOutputProblem;
 };
 
 }  // namespace ZQWC

@@ -36,9 +36,12 @@
 #include "ui/MountWatcher.h"
 #include "ui/PictureButton.h"
 #include "ui/ProgramSettings.h"
+#include "ui/SongOverviewWindow.h"
 #include "ui/StatusLine.h"
 #include "ui/StereoLinkButton.h"
+#include "ui/TrackButton.h"
 #include "ui/logic/CardState.h"
+#include "ui/logic/CellToolTip.h"
 #include "ui/logic/ExportPlan.h"
 #include "ui/logic/IMessageSink.h"
 #include "ui/logic/WaveFileFilters.h"
@@ -316,6 +319,46 @@ void CZQWCDlg::CreateWindowMenu() {
     menuButton_->setGeometry(QRect(DialogUnits::X(95), exitRect.top(), exitRect.height() + 8, exitRect.height()));
 }
 
+void CZQWCDlg::OnSongOverview() {
+    if (overview_ == nullptr) {
+        overview_ = new CSongOverviewWindow([this](int pair) { return logic_.Matrix().LinkOn(pair); },
+                                            services_.audioOutputProblem, this);
+        connect(overview_, &CSongOverviewWindow::CellChosen, this, [this](int cell) { logic_.SelectCell(cell); });
+        overviewLoads_ = UINT64_MAX;
+    }
+    ShowSongInOverview();
+    overview_->show();
+    overview_->raise();
+    overview_->activateWindow();
+}
+
+void CZQWCDlg::ShowSongInOverview() {
+    if (logic_.Loads() == overviewLoads_) {
+        return;
+    }
+    overviewLoads_ = logic_.Loads();
+    const ZQLib::ZQ::CSong* song = logic_.Session().Song();
+    for (int cell = 0; cell < matrix_.CellCount(); ++cell) {
+        UpdateCellToolTip(cell);
+    }
+    if (overview_ == nullptr) {
+        return;
+    }
+    if (song == nullptr) {
+        overview_->ShowSong(QString(), std::nullopt, QString());
+        return;
+    }
+    overview_->ShowSong(QString::fromStdString(logic_.Session().Root()), song->info.number,
+                        songSelector_->currentText());
+}
+
+void CZQWCDlg::UpdateCellToolTip(int cell) {
+    if (cell < matrix_.CellCount()) {
+        matrix_.Cell(cell)->setToolTip(
+            QString::fromStdString(CellToolTip(logic_.Session().Song(), ZQApp::CCell::FromIndex(cell))));
+    }
+}
+
 void CZQWCDlg::Open() {
     logic_.BeginOpening();
     driveSelector_->Fill(services_.listVolumes(), services_.settings.CardFolders());
@@ -431,6 +474,7 @@ void CZQWCDlg::CellChanged(int cell) {
     if (matrix_.CellCount() > cell) {
         matrix_.Cell(cell)->Refresh();
     }
+    ShowSongInOverview();
 }
 
 void CZQWCDlg::LinkBarChanged(int vtrack, int firstTrack) {
@@ -481,6 +525,10 @@ void CZQWCDlg::ControlsChanged() {
     dataType_->setText(QString::fromLatin1(controls.dataType.data(), static_cast<qsizetype>(controls.dataType.size())));
     dataType_->setEnabled(controls.songInformationEnabled);
     go_->setEnabled(controls.goEnabled);
+    ShowSongInOverview();
+    if (overview_ != nullptr) {
+        overview_->LinksChanged();
+    }
     exportAll_->setEnabled(controls.exportAllEnabled);
     export_->SetChecked(logic_.Mode() == EFunctionMode::Export);
     import_->SetChecked(logic_.Mode() == EFunctionMode::Import);
@@ -536,7 +584,9 @@ void CZQWCDlg::CreateMenus() {
         services_.settings.Sync();
     });
 
-    // The View menu is added here, before Help, once it has an entry.
+    QMenu* view = menuBar_->addMenu(QStringLiteral("&View"));
+    songOverview_ = view->addAction(QStringLiteral("Song &Overview"), this, &CZQWCDlg::OnSongOverview);
+    songOverview_->setToolTip(QStringLiteral("The song's cells along its time, to look at and listen to"));
 
     QMenu* help = menuBar_->addMenu(QStringLiteral("&Help"));
     about_ = help->addAction(QStringLiteral("&About RO Duzodo Zivi Revuzorav"), this, &CZQWCDlg::ShowAboutBox);

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 
 #include "ui/ConversionCommands.h"
@@ -30,6 +31,7 @@ class CFunctionButton;
 class CPictureButton;
 class CMountWatcher;
 class CStatusLine;
+class CSongOverviewWindow;
 class CStereoLinkButton;
 
 // The program's main window: drive and song selectors, the song's information, the
@@ -75,6 +77,8 @@ public:
     // Looks whether the card shown is still there; once it is gone, the drive list and
     // the matrix show so.
     void CheckCardStillThere();
+    // Opens the song overview window on the current song, or brings it to the front.
+    void OnSongOverview();
 
     const CMainDialogLogic& Logic() const { return logic_; }
     CMainDialogLogic& Logic() { return logic_; }
@@ -111,6 +115,9 @@ public:
     QWidget* Face() const { return face_; }
     // The cell under `position` (in the dialog's coordinates), or -1.
     int CellAt(const QPoint& position) const;
+    QAction* SongOverviewAction() const { return songOverview_; }
+    // The song overview window, once opened.
+    CSongOverviewWindow* OverviewWindow() const { return overview_; }
     // Where the link bar of the pair starting at `firstTrack` lies in row `vtrack`, on
     // the face.
     QRect LinkBarRect(int vtrack, int firstTrack) const;
@@ -155,6 +162,9 @@ private:
     // The grille under the track numbers and the link bars of selected pairs.
     void PaintDecorations(QPainter& painter);
     void SavePreferences();
+    // The overview window follows the song shown, and the cells' tooltips describe it.
+    void ShowSongInOverview();
+    void UpdateCellToolTip(int cell);
 
     CMainDialogServices services_;
     CMainDialogLogic logic_;
@@ -200,6 +210,9 @@ private:
     bool replayingPress_ = false;
     // The files of the last drag out; the file manager may copy them after the drag.
     std::unique_ptr<QTemporaryDir> dragFolder_;
+    QAction* songOverview_ = nullptr;
+    CSongOverviewWindow* overview_ = nullptr;
+    uint64_t overviewLoads_ = UINT64_MAX;  // the load the overview and the cells' tooltips show
 };
 
 }  // namespace ZQWC

@@ -112,9 +112,9 @@ QStringList MenuTitles(const QMenuBar& bar) {
     return titles;
 }
 
-TEST_F(Desktop, TheMenuBarHoldsFileEditAndHelpWithTheirShortcuts) {
+TEST_F(Desktop, TheMenuBarHoldsFileEditViewAndHelpWithTheirShortcuts) {
     CZQWCDlg& dialog = harness.Open();
-    EXPECT_EQ(MenuTitles(*dialog.MenuBar()), (QStringList{"&File", "&Edit", "&Help"}));
+    EXPECT_EQ(MenuTitles(*dialog.MenuBar()), (QStringList{"&File", "&Edit", "&View", "&Help"}));
     struct Entry {
         QAction* action;
         QString text;
@@ -129,6 +129,7 @@ TEST_F(Desktop, TheMenuBarHoldsFileEditAndHelpWithTheirShortcuts) {
         {dialog.SelectAllRecordedAction(), "Select &All Recorded", QKeySequence("Ctrl+A")},
         {dialog.ClearSelectionAction(), "&Clear Selection", QKeySequence("Ctrl+Shift+A")},
         {dialog.BestEncoderAction(), "Import With &Best Encoder", {}},
+        {dialog.SongOverviewAction(), "Song &Overview", {}},
         {dialog.AboutAction(), "&About RO Duzodo Zivi Revuzorav", {}},
     };
     for (const Entry& entry : entries) {

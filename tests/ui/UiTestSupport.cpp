@@ -108,13 +108,15 @@ QString DialogHarness::MakeFolder(const std::string& name) {
 }
 
 CMainDialogServices DialogHarness::Services() {
+    // The machine's sound system is left alone: the tests say whether there is an output.
     return CMainDialogServices{*settings_,
                                messages,
                                folderChooser,
                                fileDialogs,
                                [this] { return volumes; },
                                [this](const QString& folder) { openFolder(folder); },
-                               [this](QWidget* source, QMimeData* data) { dragFiles(source, data); }};
+                               [this](QWidget* source, QMimeData* data) { dragFiles(source, data); },
+                               [] { return std::string("No audio output is available on this computer."); }};
 }
 
 CZQWCDlg& DialogHarness::Open() {

@@ -54,6 +54,7 @@ void CMainDialogLogic::SongChosen(uint16_t number) {
 }
 
 bool CMainDialogLogic::LoadCard(const std::string& drive, int songNumber, bool reportErrors) {
+    ++loads_;
     // A card that went away is said to be gone, not to be no card at all.
     if (ZQLib::CResultDetail gone; drive == lastCard_.root && !CardStillThere(lastCard_, gone)) {
         ZQApp::CResult failure;
@@ -220,6 +221,18 @@ void CMainDialogLogic::CardGone() {
 
 void CMainDialogLogic::CellToggled(int cell) {
     matrix_.Command(CCell::FromIndex(cell).vtrack, CCell::FromIndex(cell).track);
+    EnableGo(matrix_.Selection().Count() != 0);
+}
+
+void CMainDialogLogic::SelectCell(int cell) {
+    if (!SongLoaded() || cell < 0 || cell >= kCellCount) {
+        return;
+    }
+    const CTrackCell& state = matrix_.Cell(cell);
+    if (!state.enabled || state.selected || (state.exportMode && !state.recorded)) {
+        return;
+    }
+    matrix_.ClickCell(cell);
     EnableGo(matrix_.Selection().Count() != 0);
 }
 

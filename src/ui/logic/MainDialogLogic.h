@@ -71,6 +71,9 @@ public:
     // The card shown went away (taken out, its folder deleted): the dialog shows what it
     // shows for a card that cannot be opened, without a message.
     void CardGone();
+    // The song overview chose a cell: it is selected as a click on it selects it, unless
+    // it is selected already (a click would drop it) or cannot be.
+    void SelectCell(int cell);
 
     // (Re)opens the card below `drive` and loads the song with that number, or for
     // kFirstSong the first song of the list that can be read.
@@ -99,6 +102,8 @@ public:
     const CCardPlace& LastCard() const { return lastCard_; }
     // A card is shown: its song list can be chosen from.
     bool CardShown() const { return controls_.songSelectorEnabled; }
+    // Counts the loads of a card and song: what is shown may have changed when it moved.
+    uint64_t Loads() const { return loads_; }
 
 private:
     bool FailLoad(bool reportErrors, const ZQApp::CResult& failure, bool cardOpen);
@@ -106,6 +111,7 @@ private:
     IMainDialogView& view_;
     IMessageSink& messages_;
     bool opened_ = false;
+    uint64_t loads_ = 0;
     ZQApp::CCardSession session_;
     CCardPlace lastCard_;
     CTrackMatrixModel matrix_;
