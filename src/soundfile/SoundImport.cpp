@@ -24,7 +24,9 @@ constexpr uint16_t kMostOptions = 8;
 
 std::string ChannelNumber(uint16_t channel) { return std::to_string(channel + 1); }
 
-std::string OfChannels(uint16_t channels) { return std::to_string(channels) + (channels == 1 ? " channel" : " channels"); }
+std::string OfChannels(uint16_t channels) {
+    return std::to_string(channels) + (channels == 1 ? " channel" : " channels");
+}
 
 CChannelQuestion StereoIntoCellQuestion() {
     return {"This file is stereo and the track takes one channel. Which should it take?",
@@ -110,8 +112,8 @@ void ApplyChoice(const CChannelChoice& choice, uint16_t channels, bool pair, CIm
 
 // "take.flac: 48000 Hz, 24-bit, stereo, FLAC; the song takes 16-bit WAV or AIFF at
 // 44100 Hz without conversion".
-ZQLib::CResultDetail RecorderRulesDetail(const std::string& path, const CSoundFileFormat* format,
-                                         uint32_t songRate, const std::string& reason) {
+ZQLib::CResultDetail RecorderRulesDetail(const std::string& path, const CSoundFileFormat* format, uint32_t songRate,
+                                         const std::string& reason) {
     std::string text = format != nullptr ? format->Describe() : reason;
     text += "; without conversion the song takes 16-bit WAV or AIFF at " + std::to_string(songRate) + " Hz";
     return ZQLib::CResultDetail::Of(path, text);
@@ -136,9 +138,9 @@ bool ConvertedFormat(const std::string& path, const CSoundFileFormat& format, ui
                      CWaveFileInfo& converted, CResult& failure) {
     const uint64_t frames = ConvertedFrameCount(format.frames, format.sampleRate, songRate);
     if (frames > std::numeric_limits<uint32_t>::max() - CChannelBlock::kFrameCount) {
-        failure = CResult::Failure(WaveReadError,
-                                   ZQLib::CResultDetail::Of(path, "too long for a take: " +
-                                                                      DurationText(format.frames, format.sampleRate)));
+        failure = CResult::Failure(
+            WaveReadError,
+            ZQLib::CResultDetail::Of(path, "too long for a take: " + DurationText(format.frames, format.sampleRate)));
         return false;
     }
     converted = CWaveFileInfo(path, EWaveFileType::Unknown);
@@ -194,7 +196,8 @@ std::string DurationText(uint64_t frames, uint32_t rate) {
     if (rate == 0) {
         return {};
     }
-    const uint64_t milliseconds = static_cast<uint64_t>((static_cast<unsigned __int128>(frames) * 1000 + rate / 2) / rate);
+    const uint64_t milliseconds =
+        static_cast<uint64_t>((static_cast<unsigned __int128>(frames) * 1000 + rate / 2) / rate);
     const uint64_t seconds = milliseconds / 1000;
     std::array<char, 64> text{};
     if (seconds >= 3600) {
@@ -317,8 +320,7 @@ CSoundImportOutcome ImportSoundFile(CCardSession& session, const CSoundImportReq
     return outcome;
 }
 
-std::optional<CSoundImportPreview> PreviewSoundImport(CCardSession& session, const std::string& path,
-                                                      int targetCells) {
+std::optional<CSoundImportPreview> PreviewSoundImport(CCardSession& session, const std::string& path, int targetCells) {
     CSoundFileSource file;
     if (!file.Open(path)) {
         return std::nullopt;
@@ -370,11 +372,14 @@ std::vector<CReadableFileType> ReadableFileTypes() {
         std::string name = info.name;
         name = name.substr(0, name.find(" ("));
         const std::string extension = info.extension;
-        const bool listed = std::any_of(known.begin(), known.end(), [&](const CKnownType& type) {
-            return std::find(type.extensions.begin(), type.extensions.end(), extension) != type.extensions.end();
-        }) || std::any_of(others.begin(), others.end(), [&](const CReadableFileType& type) {
-            return type.extensions.front() == extension;
-        });
+        const bool listed = std::any_of(known.begin(), known.end(),
+                                        [&](const CKnownType& type) {
+                                            return std::find(type.extensions.begin(), type.extensions.end(),
+                                                             extension) != type.extensions.end();
+                                        }) ||
+                            std::any_of(others.begin(), others.end(), [&](const CReadableFileType& type) {
+                                return type.extensions.front() == extension;
+                            });
         if (!listed) {
             others.push_back({name, {extension}});
         }

@@ -142,7 +142,7 @@ struct CSoundImportOutcome {
     // imported and the card is unchanged. `refusal` says why for the latter.
     bool stopped = false;
     std::string refusal;
-    bool converted = false;        // the samples were resampled or rounded
+    bool converted = false;       // the samples were resampled or rounded
     uint64_t clippedSamples = 0;  // saturated by the conversion
 };
 
