@@ -125,14 +125,14 @@ int RunCommandLine(int argc, char** argv) {
         ->add_option("--channels", importing.channels,
                      "the file's channels to take: left, right or mix (of a stereo file, for one cell),\n"
                      "N (one channel, from 1) or N-M (two channels, for a pair)")
-        ->type_name("CH");
+        ->type_name("CHANNELS");
     importCommand->add_flag("--no-convert", importing.noConvert,
                             "take only what the recorder takes: 16-bit WAV or AIFF at the song's rate");
     importCommand
         ->add_option("--quality", importing.quality,
                      "the encoder's effort: standard (the recorder's own encoder, the default) or best\n"
                      "(searches each block for the closest result, slower)")
-        ->type_name("Q");
+        ->type_name("QUALITY");
     importCommand->add_flag("-q,--quiet", importing.quiet, "show no progress bar");
     importCommand->footer(std::string(kCellHelp) +
                           "\n\nThe file becomes a new take from the start of the song and replaces what the cells\n"

@@ -116,19 +116,51 @@ const RefusalCase kRefusals[] = {
     {"import of a text file",
      {"import", "{card}", "1", "{dir}/full/notes.txt", "2/1"},
      10,
-     "zqcard: Failed to read wave file.: {dir}/full/notes.txt: too short for a wave file\n"},
-    {"import of 24-bit samples",
-     {"import", "{card}", "1", "{dir}/24bit.wav", "2/1"},
+     "zqcard: Failed to read wave file.: {dir}/full/notes.txt: Format not recognised\n"},
+    {"import of 24-bit samples as the recorder takes them",
+     {"import", "{card}", "1", "{dir}/24bit.wav", "2/1", "--no-convert"},
      10,
-     "zqcard: Failed to read wave file.: {dir}/24bit.wav: 24-bit samples\n"},
-    {"import at the wrong rate",
-     {"import", "{card}", "1", "{dir}/48k.wav", "2/1"},
+     "zqcard: Failed to read wave file.: {dir}/24bit.wav: 44100 Hz, 24-bit, mono, WAV; without conversion the song "
+     "takes 16-bit WAV or AIFF at 44100 Hz\n"},
+    {"import of 24-bit samples, converted: too short",
+     {"import", "{card}", "1", "{dir}/24bit.wav", "2/1"},
+     16,
+     "zqcard: Specified wave is too short (< 1sec). Can't convert wave file to ZQ track.: {dir}/24bit.wav: 32000 "
+     "frames, at least 44097 needed\n"},
+    {"import at the wrong rate as the recorder takes it",
+     {"import", "{card}", "1", "{dir}/48k.wav", "2/1", "--no-convert"},
      15,
-     "zqcard: Sampling frequency is not 44.1kHz. Can't convert wave file to ZQ track.: {dir}/48k.wav: 48000 Hz\n"},
-    {"44.1 kHz into a 48 kHz song",
-     {"import", "{card}", "2", "{dir}/ok.wav", "1/1"},
+     "zqcard: Sampling frequency is not 44.1kHz. Can't convert wave file to ZQ track.: {dir}/48k.wav: 48000 Hz, "
+     "16-bit, mono, WAV; without conversion the song takes 16-bit WAV or AIFF at 44100 Hz\n"},
+    {"44.1 kHz into a 48 kHz song as the recorder takes it",
+     {"import", "{card}", "2", "{dir}/ok.wav", "1/1", "--no-convert"},
      15,
-     "zqcard: Sampling frequency is not 48kHz. Can't convert wave file to ZQ track.: {dir}/ok.wav: 44100 Hz\n"},
+     "zqcard: Sampling frequency is not 48kHz. Can't convert wave file to ZQ track.: {dir}/ok.wav: 44100 Hz, 16-bit, "
+     "mono, WAV; without conversion the song takes 16-bit WAV or AIFF at 48000 Hz\n"},
+    {"a stereo file into one cell, no channel chosen",
+     {"import", "{card}", "1", "{dir}/stereo.wav", "2/1"},
+     64,
+     "zqcard: this file is stereo and the track takes one channel: choose with --channels left, right or mix\n"},
+    {"six channels into a pair, none chosen",
+     {"import", "{card}", "1", "{dir}/six.wav", "3-4/1"},
+     64,
+     "zqcard: this file has 6 channels and the stereo pair takes two: choose with --channels 1-2, 3-4 or 5-6\n"},
+    {"a channel the file does not have",
+     {"import", "{card}", "1", "{dir}/stereo.wav", "2/1", "--channels", "3"},
+     64,
+     "zqcard: {dir}/stereo.wav: the file has no channel 3; it has 2 channels\n"},
+    {"a pair of channels into one cell",
+     {"import", "{card}", "1", "{dir}/stereo.wav", "2/1", "--channels", "1-2"},
+     64,
+     "two channels need a stereo pair of tracks"},
+    {"channels malformed",
+     {"import", "{card}", "1", "{dir}/stereo.wav", "2/1", "--channels", "0"},
+     64,
+     "zqcard: invalid channels '0': expected left, right, mix, a channel N or a pair N-M, channels from 1 to 64\n"},
+    {"quality unknown",
+     {"import", "{card}", "1", "{dir}/ok.wav", "2/1", "--quality", "great"},
+     64,
+     "zqcard: invalid quality 'great': expected standard or best\n"},
     {"import too short",
      {"import", "{card}", "1", "{dir}/short.wav", "2/1"},
      16,
@@ -163,6 +195,8 @@ protected:
         zqtest::WriteWav(dir.path() / "ok.wav", 1, 44100, zqtest::Tones(3000));
         zqtest::WriteWav(dir.path() / "48k.wav", 1, 48000, zqtest::Tones(3200));
         zqtest::WriteWav(dir.path() / "short.wav", 1, 44100, std::vector<int16_t>(44096));
+        zqtest::WriteWav(dir.path() / "stereo.wav", 2, 44100, std::vector<int16_t>(2 * 44100 + 64));
+        zqtest::WriteWav(dir.path() / "six.wav", 6, 44100, std::vector<int16_t>(6 * 44100 + 64));
         std::vector<uint8_t> wide = zqtest::ReadBytes(dir.path() / "ok.wav");
         wide[34] = 24;  // bits per sample
         zqtest::WriteBytes(dir.path() / "24bit.wav", wide);

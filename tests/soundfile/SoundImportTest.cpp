@@ -58,14 +58,14 @@ TEST(ImportDecision, ConvertsWhatTheSongCannotTakeAsItIsAndSaysSoInTheQuestion) 
         {FileFormat(44100, "16-bit", 2, true, "FLAC"), false, ""},
         {FileFormat(44100, "8-bit", 1, true), false, ""},
         {FileFormat(44100, "\xC2\xB5-law", 1, true, "AIFF-C"), false, ""},
-        {FileFormat(48000, "24-bit", 2, false),
-         true, "This file is 48000 Hz, 24-bit. Convert it to 44100 Hz, 16-bit for this song?"},
-        {FileFormat(44100, "32-bit float", 2, false),
-         true, "This file is 44100 Hz, 32-bit float. Convert it to 44100 Hz, 16-bit for this song?"},
-        {FileFormat(48000, "16-bit", 2, true),
-         true, "This file is 48000 Hz, 16-bit. Convert it to 44100 Hz, 16-bit for this song?"},
-        {FileFormat(44100, "", 2, false, "Ogg Vorbis"),
-         true, "This file is 44100 Hz, Ogg Vorbis. Convert it to 44100 Hz, 16-bit for this song?"},
+        {FileFormat(48000, "24-bit", 2, false), true,
+         "This file is 48000 Hz, 24-bit. Convert it to 44100 Hz, 16-bit for this song?"},
+        {FileFormat(44100, "32-bit float", 2, false), true,
+         "This file is 44100 Hz, 32-bit float. Convert it to 44100 Hz, 16-bit for this song?"},
+        {FileFormat(48000, "16-bit", 2, true), true,
+         "This file is 48000 Hz, 16-bit. Convert it to 44100 Hz, 16-bit for this song?"},
+        {FileFormat(44100, "", 2, false, "Ogg Vorbis"), true,
+         "This file is 44100 Hz, Ogg Vorbis. Convert it to 44100 Hz, 16-bit for this song?"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format.Describe());
@@ -82,41 +82,101 @@ TEST(ImportDecision, TakesTheChannelsAsChosenAndAsksWhenNothingSaysWhich) {
         uint16_t channels;
         CCellOrPair cells;
         CChannelChoice choice;
-        CChannelMap map;           // when ready
-        const char* question;      // when asked: its text
-        size_t options;            // and the number of its buttons
-        const char* refusal;       // when refused
+        CChannelMap map;       // when ready
+        const char* question;  // when asked: its text
+        size_t options;        // and the number of its buttons
+        const char* refusal;   // when refused
     } cases[] = {
         {"mono into a cell", 1, kCell, {}, CChannelMap::Identity(1), "", 0, ""},
         {"mono into a pair fills both", 1, kPair, {}, CChannelMap::Identity(1), "", 0, ""},
         {"stereo into a pair", 2, kPair, {}, CChannelMap::Identity(2), "", 0, ""},
-        {"stereo into a cell asks", 2, kCell, {}, {},
-         "This file is stereo and the track takes one channel. Which should it take?", 3, ""},
+        {"stereo into a cell asks",
+         2,
+         kCell,
+         {},
+         {},
+         "This file is stereo and the track takes one channel. Which should it take?",
+         3,
+         ""},
         {"left", 2, kCell, CChannelChoice::Of(EKind::Left), CChannelMap::Single(0), "", 0, ""},
         {"right", 2, kCell, CChannelChoice::Of(EKind::Right), CChannelMap::Single(1), "", 0, ""},
         {"mix", 2, kCell, CChannelChoice::Of(EKind::Mix), CChannelMap::Mix(0, 1), "", 0, ""},
         {"the left channel into both cells of a pair", 2, kPair, CChannelChoice::Of(EKind::Left),
          CChannelMap::Single(0), "", 0, ""},
-        {"the right channel of a mono file", 1, kCell, CChannelChoice::Of(EKind::Right), {}, "", 0,
+        {"the right channel of a mono file",
+         1,
+         kCell,
+         CChannelChoice::Of(EKind::Right),
+         {},
+         "",
+         0,
          "a mono file has no right channel"},
-        {"six channels into a cell ask", 6, kCell, {}, {},
-         "This file has 6 channels and the track takes one. Which should it take?", 6, ""},
-        {"six channels into a pair ask", 6, kPair, {}, {},
-         "This file has 6 channels and the stereo pair takes two. Which should it take?", 3, ""},
-        {"five channels into a pair: the last alone", 5, kPair, {}, {},
-         "This file has 5 channels and the stereo pair takes two. Which should it take?", 3, ""},
-        {"twelve channels: buttons for the first eight", 12, kCell, {}, {},
-         "This file has 12 channels and the track takes one. Which should it take?", 8, ""},
-        {"channel 5 of six", 6, kCell, CChannelChoice::One(4), CChannelMap::Single(4), "", 0, ""},
-        {"channels 5-6 of six into a pair", 6, kPair, CChannelChoice::Pair(4, 5), CChannelMap::Pair(4, 5), "", 0,
+        {"six channels into a cell ask",
+         6,
+         kCell,
+         {},
+         {},
+         "This file has 6 channels and the track takes one. Which should it take?",
+         6,
          ""},
+        {"six channels into a pair ask",
+         6,
+         kPair,
+         {},
+         {},
+         "This file has 6 channels and the stereo pair takes two. Which should it take?",
+         3,
+         ""},
+        {"five channels into a pair: the last alone",
+         5,
+         kPair,
+         {},
+         {},
+         "This file has 5 channels and the stereo pair takes two. Which should it take?",
+         3,
+         ""},
+        {"twelve channels: buttons for the first eight",
+         12,
+         kCell,
+         {},
+         {},
+         "This file has 12 channels and the track takes one. Which should it take?",
+         8,
+         ""},
+        {"channel 5 of six", 6, kCell, CChannelChoice::One(4), CChannelMap::Single(4), "", 0, ""},
+        {"channels 5-6 of six into a pair", 6, kPair, CChannelChoice::Pair(4, 5), CChannelMap::Pair(4, 5), "", 0, ""},
         {"channels in reverse", 2, kPair, CChannelChoice::Pair(1, 0), CChannelMap::Pair(1, 0), "", 0, ""},
-        {"channel 3 of two", 2, kCell, CChannelChoice::One(2), {}, "", 0, "the file has no channel 3; it has 2 channels"},
-        {"a pair into one cell", 6, kCell, CChannelChoice::Pair(0, 1), {}, "", 0,
-         "two channels need a stereo pair of tracks; one track takes one channel"},
-        {"a pair beyond the file", 2, kPair, CChannelChoice::Pair(1, 2), {}, "", 0,
+        {"channel 3 of two",
+         2,
+         kCell,
+         CChannelChoice::One(2),
+         {},
+         "",
+         0,
          "the file has no channel 3; it has 2 channels"},
-        {"a mix of six", 6, kCell, CChannelChoice::Of(EKind::Mix), {}, "", 0,
+        {"a pair into one cell",
+         6,
+         kCell,
+         CChannelChoice::Pair(0, 1),
+         {},
+         "",
+         0,
+         "two channels need a stereo pair of tracks; one track takes one channel"},
+        {"a pair beyond the file",
+         2,
+         kPair,
+         CChannelChoice::Pair(1, 2),
+         {},
+         "",
+         0,
+         "the file has no channel 3; it has 2 channels"},
+        {"a mix of six",
+         6,
+         kCell,
+         CChannelChoice::Of(EKind::Mix),
+         {},
+         "",
+         0,
          "a mix to mono takes a stereo file; this file has 6 channels: choose one channel, or two for a stereo pair"},
     };
     for (const auto& c : cases) {
@@ -244,9 +304,9 @@ struct FormatCase {
     const char* command;
     const char* extension;
     uint32_t rate;
-    uint16_t song;        // 1: 44.1 kHz, 8 bits; 2: 48 kHz, 4 bits
-    const char* format;   // as the open dialog shows it
-    double leastSnr;      // of our conversion beside sox's, through the codec, in dB
+    uint16_t song;       // 1: 44.1 kHz, 8 bits; 2: 48 kHz, 4 bits
+    const char* format;  // as the open dialog shows it
+    double leastSnr;     // of our conversion beside sox's, through the codec, in dB
     bool decodeWithFfmpeg = false;
 };
 
@@ -319,8 +379,8 @@ const FormatCase kFormatCases[] = {
     {"wavfloat-96k-ffmpeg", "ffmpeg -nostdin -v error -y -i {in} -c:a pcm_f32le {out}", "wav", 96000, 1,
      "96000 Hz, 32-bit float, stereo, WAV", 30},
     {"wav32-48k-sndfile", "sndfile-convert -pcm32 {in} {out}", "wav", 48000, 2, "48000 Hz, 32-bit, stereo, WAV", 20},
-    {"w64double-sndfile", "sndfile-convert -float64 {in} {out}", "w64", 48000, 1,
-     "48000 Hz, 64-bit float, stereo, W64", 30, true},  // sox reads its samples as silence
+    {"w64double-sndfile", "sndfile-convert -float64 {in} {out}", "w64", 48000, 1, "48000 Hz, 64-bit float, stereo, W64",
+     30, true},  // sox reads its samples as silence
     {"rf64-24-ffmpeg", "ffmpeg -nostdin -v error -y -i {in} -c:a pcm_s24le -rf64 always {out}", "wav", 48000, 1,
      "48000 Hz, 24-bit, stereo, RF64", 30},
     {"aiff24-sox", "sox {in} -b 24 {out}", "aiff", 48000, 1, "48000 Hz, 24-bit, stereo, AIFF", 30},
@@ -383,7 +443,8 @@ const ContainerCase kContainerCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Containers, ContainerImport, ::testing::ValuesIn(kContainerCases), [](const auto& info) {
     std::string name = info.param.name;
-    std::replace_if(name.begin(), name.end(), [](char c) { return c == '-' || c == '.'; }, '_');
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return c == '-' || c == '.'; }, '_');
     return name;
 });
 
