@@ -6,6 +6,7 @@
 #include "app/CardSession.h"
 #include "app/ExportPlan.h"
 #include "app/OutputNames.h"
+#include "soundfile/SoundImport.h"
 #include "ui/ProgressDlg.h"
 #include "ui/WaveFileOpenDialog.h"
 #include "ui/WaveFileSaveDialog.h"
@@ -64,6 +65,44 @@ private:
     std::unique_ptr<CProgressDialog> progress_;
 };
 
+// Asks the questions of an import in message boxes, and shows its progress in a dialog
+// that opens when the conversion starts, after every question.
+class CConversionCommands::CImportDialogs : public ZQApp::IImportQuestions, public ZQLib::ZQ::IProgressUI {
+public:
+    explicit CImportDialogs(CConversionCommands& commands) : commands_(commands) {}
+
+    bool ConfirmConversion(const std::string& question) override {
+        return commands_.services_.messages.AskOkCancel(question, kConvertQuestionTitle);
+    }
+    std::optional<ZQApp::CChannelChoice> ChooseChannels(const ZQApp::CChannelQuestion& question) override {
+        std::vector<std::string> buttons;
+        for (const ZQApp::CChannelQuestion::COption& option : question.options) {
+            buttons.push_back(option.label);
+        }
+        const int chosen = commands_.services_.messages.AskChoice(question.text, kChannelsQuestionTitle, buttons);
+        if (chosen < 0 || chosen >= static_cast<int>(question.options.size())) {
+            return std::nullopt;
+        }
+        return question.options[static_cast<size_t>(chosen)].choice;
+    }
+
+    void SetRange(const ZQLib::ZQ::CBlockRange& range) override {
+        progress_ = commands_.OpenProgress(QString::fromLatin1(ZQApp::kImportTitle));
+        progress_->SetRange(range);
+    }
+    bool SetPosition(uint32_t position) override { return !progress_ || progress_->SetPosition(position); }
+    void SetTitle(const std::string& text) override {
+        if (progress_) {
+            progress_->SetTitle(text);
+        }
+    }
+    void CloseProgress() { progress_.reset(); }
+
+private:
+    CConversionCommands& commands_;
+    std::unique_ptr<CProgressDialog> progress_;
+};
+
 CConversionCommands::CConversionCommands(QWidget& owner, CMainDialogLogic& logic, CMainDialogServices& services,
                                          std::function<void()> chooseSongAgain)
     : owner_(owner), logic_(logic), services_(services), chooseSongAgain_(std::move(chooseSongAgain)) {}
@@ -100,22 +139,35 @@ void CConversionCommands::RunImport() {
     if (!cells) {
         return;  // the matrix selects one cell or one pair for an import
     }
-    const ZQApp::CImportRequest request{dialog.PathName().toStdString(), *cells};
-    // A file that is no wave file, or one the song cannot take, is refused before the
-    // progress dialog opens.
-    if (const ZQApp::CResult refusal = logic_.Session().CheckImport(request); !refusal.Succeeded()) {
-        ShowFailure(refusal);
-        return;
+    ImportFile(dialog.PathName().toStdString(), *cells);
+}
+
+bool CConversionCommands::ImportFile(const std::string& path, const ZQApp::CCellOrPair& cells) {
+    CImportDialogs dialogs(*this);
+    ZQApp::CSoundImportRequest request;
+    request.import = ZQApp::CImportRequest{path, cells};
+    // What the song or the card refuses is refused before any question, and a file
+    // that is no sound file before the progress dialog opens.
+    const ZQApp::CSoundImportOutcome outcome = ZQApp::ImportSoundFile(logic_.Session(), request, dialogs, &dialogs);
+    const ZQApp::CResult& result = outcome.conversion.result;
+    logic_.ShowNote(result.note);
+    if (outcome.stopped) {
+        if (!outcome.refusal.empty()) {
+            services_.messages.ShowWarning(outcome.refusal, path);
+        }
+        return false;
     }
-    std::unique_ptr<CProgressDialog> progress = OpenProgress(QString::fromLatin1(ZQApp::kImportTitle));
-    const ZQApp::CConversionOutcome outcome = logic_.Session().Import(request, progress.get());
-    logic_.ShowNote(outcome.result.note);
-    if (outcome.result.Succeeded()) {
-        chooseSongAgain_();
-    } else {
-        ShowFailure(outcome.result);
+    if (!result.Succeeded()) {
+        ShowFailure(result);
+        dialogs.CloseProgress();
+        return false;
     }
-    progress.reset();
+    chooseSongAgain_();
+    dialogs.CloseProgress();
+    if (outcome.clippedSamples != 0) {
+        services_.messages.ShowWarning(ZQApp::ClippingText(outcome.clippedSamples), path);
+    }
+    return !outcome.conversion.cancelled;
 }
 
 bool CConversionCommands::ReloadCard() {
