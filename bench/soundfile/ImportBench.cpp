@@ -147,8 +147,7 @@ void BM_SoxThenImportOf16Bit(benchmark::State& state) {
     for (auto _ : state) {
         fs::remove(converted);
         const double start = CpuSeconds(RUSAGE_CHILDREN);
-        if (!RunProgram(
-                {"sox", input.string(), "-b", "16", converted.string(), "rate", "-v", "44100", "dither"})) {
+        if (!RunProgram({"sox", input.string(), "-b", "16", converted.string(), "rate", "-v", "44100", "dither"})) {
             state.SkipWithError("sox failed");
             return;
         }

@@ -110,13 +110,17 @@ void ApplyChoice(const CChannelChoice& choice, uint16_t channels, bool pair, CIm
     }
 }
 
-// "take.flac: 48000 Hz, 24-bit, stereo, FLAC; the song takes 16-bit WAV or AIFF at
-// 44100 Hz without conversion".
-ZQLib::CResultDetail RecorderRulesDetail(const std::string& path, const CSoundFileFormat* format, uint32_t songRate,
-                                         const std::string& reason) {
-    std::string text = format != nullptr ? format->Describe() : reason;
-    text += "; without conversion the song takes 16-bit WAV or AIFF at " + std::to_string(songRate) + " Hz";
-    return ZQLib::CResultDetail::Of(path, text);
+// "take.flac: 48000 Hz, 24-bit, stereo, FLAC; without conversion the song takes 16-bit
+// WAV or AIFF at 44100 Hz". A file whose rate and samples would do, in a form the
+// recorder's own reader does not take, gets that reader's reason.
+ZQLib::CResultDetail RecorderRulesDetail(const std::string& path, const CSoundFileFormat& format, uint32_t songRate,
+                                         const std::string& readerReason) {
+    const bool wouldDo = format.sampleRate == songRate && format.encoding == "16-bit";
+    return ZQLib::CResultDetail::Of(
+        path, format.Describe() + (wouldDo && !readerReason.empty()
+                                       ? "; the recorder's own reader does not take it: " + readerReason
+                                       : "; without conversion the song takes 16-bit WAV or AIFF at " +
+                                             std::to_string(songRate) + " Hz"));
 }
 
 CSoundImportOutcome Stopped(std::string refusal = {}) {
@@ -154,12 +158,12 @@ CSoundImportOutcome ImportUnderRecorderRules(CCardSession& session, const CSound
                                              ZQLib::ZQ::IProgressUI* progress) {
     const CImportRequest& import = request.import;
     if (CResult refusal = session.CheckImport(import); !refusal.Succeeded()) {
-        if (refusal.code == WaveReadError || refusal.code == UnsupportedRate) {
-            // Say what the file is, when it is a sound file at all, beside what the song takes.
-            CSoundFileSource file;
-            const bool known = file.Open(import.path);
-            refusal.detail = RecorderRulesDetail(import.path, known ? &file.Format() : nullptr, session.SampleRate(),
-                                                 refusal.detail.reason);
+        // Of a sound file the recorder cannot take, say what it is beside what the song
+        // takes; anything else (a file that is not there) keeps its own reason.
+        CSoundFileSource file;
+        if ((refusal.code == WaveReadError || refusal.code == UnsupportedRate) && file.Open(import.path)) {
+            refusal.detail =
+                RecorderRulesDetail(import.path, file.Format(), session.SampleRate(), refusal.detail.reason);
         }
         return Failed(std::move(refusal));
     }

@@ -632,7 +632,9 @@ TEST_F(SoundImport, TheRecordersRulesRefuseWhatTheRecorderRefuses) {
          "Sampling frequency is not 44.1kHz. Can't convert wave file to ZQ track.",
          "48k.wav: 48000 Hz, 16-bit, stereo, WAV; without conversion the song takes 16-bit WAV or AIFF at 44100 Hz"},
         {"16bit.flac", ZQLib::ZQ::WaveReadError, "Failed to read wave file.",
-         "16bit.flac: 44100 Hz, 16-bit, stereo, FLAC; without conversion"},
+         "16bit.flac: 44100 Hz, 16-bit, stereo, FLAC; the recorder's own reader does not take it: "},
+        {"missing.wav", ZQLib::ZQ::WaveReadError, "Failed to read wave file.",
+         "missing.wav: No such file or directory"},
         {"good.wav", ZQLib::ZQ::Ok, "", ""},
     };
     for (const auto& c : cases) {
