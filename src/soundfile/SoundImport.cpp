@@ -154,22 +154,20 @@ bool ConvertedFormat(const std::string& path, const CSoundFileFormat& format, ui
     return true;
 }
 
-CSoundImportOutcome ImportUnderRecorderRules(CCardSession& session, const CSoundImportRequest& request,
-                                             ZQLib::ZQ::IProgressUI* progress) {
-    const CImportRequest& import = request.import;
-    if (CResult refusal = session.CheckImport(import); !refusal.Succeeded()) {
-        // Of a sound file the recorder cannot take, say what it is beside what the song
-        // takes; anything else (a file that is not there) keeps its own reason.
-        CSoundFileSource file;
-        if ((refusal.code == WaveReadError || refusal.code == UnsupportedRate) && file.Open(import.path)) {
-            refusal.detail =
-                RecorderRulesDetail(import.path, file.Format(), session.SampleRate(), refusal.detail.reason);
-        }
-        return Failed(std::move(refusal));
+// Refuses, with the recorder's result code, a file that the recorder's own wave reader and
+// rules do not take as it is.
+bool RefuseUnderRecorderRules(CCardSession& session, const CImportRequest& import, CResult& refusal) {
+    refusal = session.CheckImport(import);
+    if (refusal.Succeeded()) {
+        return false;
     }
-    CSoundImportOutcome outcome;
-    outcome.conversion = session.Import(import, progress);
-    return outcome;
+    // Of a sound file the recorder cannot take, say what it is beside what the song takes;
+    // anything else (a file that is not there) keeps its own reason.
+    CSoundFileSource file;
+    if ((refusal.code == WaveReadError || refusal.code == UnsupportedRate) && file.Open(import.path)) {
+        refusal.detail = RecorderRulesDetail(import.path, file.Format(), session.SampleRate(), refusal.detail.reason);
+    }
+    return true;
 }
 
 }  // namespace
@@ -275,12 +273,14 @@ std::string CSoundFileImportSource::FailureReason() const { return file_.LastDet
 
 CSoundImportOutcome ImportSoundFile(CCardSession& session, const CSoundImportRequest& request,
                                     IImportQuestions& questions, ZQLib::ZQ::IProgressUI* progress) {
-    if (request.recorderRulesOnly) {
-        return ImportUnderRecorderRules(session, request, progress);
-    }
     const CImportRequest& import = request.import;
-    CSoundFileImportSource source;
     CResult failure;
+    // A file the recorder takes is 16 bits at the song's rate: the sound file source then
+    // copies its samples exactly, as the recorder's reader would read them.
+    if (request.recorderRulesOnly && RefuseUnderRecorderRules(session, import, failure)) {
+        return Failed(std::move(failure));
+    }
+    CSoundFileImportSource source;
     if (!source.Open(import.path, failure)) {
         return Failed(std::move(failure));
     }
@@ -310,6 +310,10 @@ CSoundImportOutcome ImportSoundFile(CCardSession& session, const CSoundImportReq
     }
     if (!decision.Ready()) {
         return Stopped(decision.channelQuestion ? decision.channelQuestion->text : decision.channelRefusal);
+    }
+    if (decision.converts && request.recorderRulesOnly) {
+        return Failed(CResult::Failure(WaveReadError,
+                                       RecorderRulesDetail(import.path, format, songRate, "it would be converted")));
     }
     if (decision.converts && !questions.ConfirmConversion(decision.conversionQuestion)) {
         return Stopped();

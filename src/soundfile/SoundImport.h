@@ -133,6 +133,7 @@ struct CSoundImportRequest {
     CChannelChoice channels;
     // Only what the card's own wave reader takes, unconverted: a 16-bit RIFF WAVE or AIFF
     // file at the song's rate; anything else is refused with the recorder's result code.
+    // The channels are chosen as for any file.
     bool recorderRulesOnly = false;
 };
 

@@ -647,6 +647,12 @@ TEST_F(SoundImport, TheRecordersRulesRefuseWhatTheRecorderRefuses) {
         EXPECT_EQ(zqtest::SnapshotTree(cards.card) == before, c.code != ZQLib::ZQ::Ok);
     }
     EXPECT_TRUE(answers.conversionQuestions.empty());
+    // The channels are chosen as for any file: nothing of a stereo file is dropped unasked.
+    const CSoundImportOutcome unasked = Import(File("good.wav"), CCellOrPair::Single({3, 3}));
+    EXPECT_TRUE(unasked.stopped);
+    EXPECT_EQ(answers.channelQuestions.size(), 1u);
+    channels = CChannelChoice::Of(EKind::Right);
+    EXPECT_TRUE(Import(File("good.wav"), CCellOrPair::Single({3, 3})).conversion.result.Succeeded());
 }
 
 }  // namespace
