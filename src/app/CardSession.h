@@ -63,6 +63,12 @@ public:
     // rate, at least one second), the cells are the song's, and the card is writable and
     // has room for the take.
     CResult CheckImport(const CImportRequest& request);
+    // The same checks for a source of `format` (its channels, rate and frames as the card
+    // takes them), read by another reader than the card's own.
+    CResult CheckImport(const CImportRequest& request, const ZQLib::ZQ::CWaveFileInfo& format);
+    // The bytes the import of a source of `format` into `targetCells` cells of the loaded
+    // song adds to the card.
+    uint64_t ImportSize(const ZQLib::ZQ::CWaveFileInfo& format, int targetCells);
     // Imports the request's file: the checks, then the new take, written under the song's
     // lock alone and journalled, so that a failure or a crash leaves the song as it was.
     // `progress`, when given, follows the conversion and may stop it, which leaves the

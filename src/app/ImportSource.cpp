@@ -121,6 +121,19 @@ CResult CCardSession::CheckImport(const CImportRequest& request) {
     if (!ReadImportFormat(request.path, format, failure)) {
         return failure;
     }
+    return CheckImport(request, format);
+}
+
+uint64_t CCardSession::ImportSize(const CWaveFileInfo& format, int targetCells) {
+    if (!volume_.song) {
+        return 0;
+    }
+    volume_.waveFile = std::make_unique<CWaveFileInfo>(format);
+    volume_.PrepareImport();
+    return volume_.GetImportSize(static_cast<size_t>(std::max(targetCells, 0)));
+}
+
+CResult CCardSession::CheckImport(const CImportRequest& request, const CWaveFileInfo& format) {
     const std::vector<uint8_t> selected = volume_.selectedCells;
     CResult result = PrepareImport(request, format);
     volume_.selectedCells = selected;

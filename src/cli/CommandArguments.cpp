@@ -58,6 +58,68 @@ std::optional<ZQApp::CCellOrPair> ParseCellArgument(std::string_view text, std::
     return ZQApp::CCellOrPair::PairOf(cell);
 }
 
+namespace {
+
+// A channel number from 1 to the most a sound file may have, in decimal digits.
+std::optional<uint16_t> ParseChannelNumber(std::string_view text) {
+    if (text.empty() || text.size() > 3 || !std::all_of(text.begin(), text.end(), IsDigit)) {
+        return std::nullopt;
+    }
+    int number = 0;
+    for (char c : text) {
+        number = number * 10 + (c - '0');
+    }
+    if (number < 1 || number > ZQLib::ZQ::CSoundFileStream::kMaxChannels) {
+        return std::nullopt;
+    }
+    return static_cast<uint16_t>(number - 1);
+}
+
+}  // namespace
+
+std::optional<ZQApp::CChannelChoice> ParseChannelsArgument(std::string_view text, std::string* problem) {
+    using ZQApp::CChannelChoice;
+    using EKind = CChannelChoice::EKind;
+    if (text == "left") {
+        return CChannelChoice::Of(EKind::Left);
+    }
+    if (text == "right") {
+        return CChannelChoice::Of(EKind::Right);
+    }
+    if (text == "mix") {
+        return CChannelChoice::Of(EKind::Mix);
+    }
+    std::string quoted = "'";
+    quoted.append(text).append("'");
+    const size_t dash = text.find('-');
+    const std::optional<uint16_t> first = ParseChannelNumber(text.substr(0, dash));
+    const std::optional<uint16_t> second =
+        dash == std::string_view::npos ? std::optional<uint16_t>{} : ParseChannelNumber(text.substr(dash + 1));
+    if (!first || (dash != std::string_view::npos && !second)) {
+        Tell(problem, "invalid channels " + quoted + ": expected left, right, mix, a channel N or a pair N-M, " +
+                          "channels from 1 to " + std::to_string(ZQLib::ZQ::CSoundFileStream::kMaxChannels));
+        return std::nullopt;
+    }
+    if (!second) {
+        return CChannelChoice::One(*first);
+    }
+    if (*first == *second) {
+        Tell(problem, "invalid channels " + quoted + ": a pair takes two different channels");
+        return std::nullopt;
+    }
+    return CChannelChoice::Pair(*first, *second);
+}
+
+std::optional<ZQLib::ZQ::EEncoderQuality> ParseQualityArgument(std::string_view text) {
+    if (text == "standard") {
+        return ZQLib::ZQ::EEncoderQuality::Standard;
+    }
+    if (text == "best") {
+        return ZQLib::ZQ::EEncoderQuality::Best;
+    }
+    return std::nullopt;
+}
+
 std::optional<uint32_t> ParseSongNumber(std::string_view text) {
     constexpr uint32_t kBeyondAnySong = 1000000;  // stops the digits from overflowing
     if (text.empty()) {

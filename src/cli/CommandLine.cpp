@@ -56,7 +56,7 @@ void StyleHelp(CLI::App& app) {
 int RunCommandLine(int argc, char** argv) {
     CLI::App app{
         "Lists the songs of a ZQ-series recorder card, exports their tracks to 16-bit WAV or\n"
-        "AIFF files and imports such files back as new takes.",
+        "AIFF files and imports sound files back as new takes.",
         kProgramName};
     StyleHelp(app);
     app.set_version_flag("--version", ZQ_VERSION);
@@ -122,23 +122,41 @@ int RunCommandLine(int argc, char** argv) {
     exportCommand->callback([&] { run = [&] { return RunExport(exporting); }; });
 
     ImportOptions importing;
-    CLI::App* importCommand = app.add_subcommand("import", "Import a wave file into a cell or a stereo pair");
+    CLI::App* importCommand = app.add_subcommand("import", "Import a sound file into a cell or a stereo pair");
     importCommand->group("Commands");
     AddCard(*importCommand, importing.card);
     AddSong(*importCommand, importing.song);
-    importCommand->add_option("FILE", importing.file, "16-bit RIFF WAVE or AIFF file at the song's sample rate")
+    importCommand->add_option("FILE", importing.file, "WAV, AIFF, FLAC, Ogg, MP3, CAF, W64 or any sound file")
         ->required()
         ->check(kPath)
         ->type_name("");
     importCommand->add_option("CELL", importing.cell, "the cell or stereo pair that takes the file")
         ->required()
         ->type_name("");
+    importCommand
+        ->add_option("--channels", importing.channels,
+                     "the file's channels to take: left, right or mix (of a stereo file, for one cell),\n"
+                     "N (one channel, from 1) or N-M (two channels, for a pair)")
+        ->type_name("CHANNELS");
+    importCommand->add_flag("--no-convert", importing.noConvert,
+                            "take only what the recorder takes: 16-bit WAV or AIFF at the song's rate");
+    importCommand
+        ->add_option("--quality", importing.quality,
+                     "the encoder's effort: standard (the recorder's own encoder, the default) or best\n"
+                     "(searches each block for the closest result, slower)")
+        ->type_name("QUALITY");
     importCommand->add_flag("-q,--quiet", importing.quiet, "show no progress bar");
     importCommand->footer(std::string(kCellHelp) +
                           "\n\nThe file becomes a new take from the start of the song and replaces what the cells\n"
-                          "held. A stereo file into a pair gives its left channel to the odd track; a mono file\n"
-                          "fills both; a stereo file into one cell gives it the left channel. The file must be\n"
-                          "at least one second long. On any failure, and on Ctrl-C, the card stays as it was.");
+                          "held. A file at another sample rate is resampled, and samples of more than 16 bits\n"
+                          "are rounded to 16 with dither; a 16-bit file at the song's rate is copied exactly,\n"
+                          "whatever its kind. Samples beyond full scale are clipped and counted. A stereo file\n"
+                          "into a pair gives its left channel to the odd track; a mono file fills both; a\n"
+                          "stereo file into one cell, or a file of more channels, needs --channels. The file\n"
+                          "must be at least one second long. On any failure, and on Ctrl-C, the card stays as\n"
+                          "it was.\n\n"
+                          "Example: zqcard import /media/card 1 mix-48k-24bit.wav 1-2/1\n"
+                          "         converts the file to the song's rate and 16 bits into tracks 1-2, V-track 1");
     importCommand->callback([&] { run = [&] { return RunImport(importing); }; });
 
     DemoOptions demo;

@@ -38,6 +38,9 @@ struct ImportOptions {
     std::string song;
     std::string file;
     std::string cell;
+    std::string channels;  // empty, or as ParseChannelsArgument takes it
+    std::string quality = "standard";
+    bool noConvert = false;
     bool quiet = false;
 };
 int RunImport(const ImportOptions& options);

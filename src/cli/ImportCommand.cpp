@@ -1,5 +1,6 @@
-// zqcard import: one wave file into a cell or a stereo pair of a song, as a new take.
+// zqcard import: any sound file into a cell or a stereo pair of a song, as a new take.
 
+#include <cctype>
 #include <optional>
 #include <string>
 
@@ -12,14 +13,62 @@
 #include "cli/Interrupt.h"
 #include "cli/OpenCard.h"
 #include "cli/TerminalProgress.h"
+#include "soundfile/SoundImport.h"
 
 namespace ZQCard {
+
+namespace {
+
+// The command line has said all there is to say: a conversion is what the user asked for
+// (--no-convert refuses it before any question), and the channels are --channels'.
+class CArgumentAnswers : public ZQApp::IImportQuestions {
+public:
+    bool ConfirmConversion(const std::string&) override { return true; }
+    std::optional<ZQApp::CChannelChoice> ChooseChannels(const ZQApp::CChannelQuestion& question) override {
+        question_ = question;
+        return std::nullopt;
+    }
+
+    // The question no option answered, if any.
+    const std::optional<ZQApp::CChannelQuestion>& Unanswered() const { return question_; }
+
+private:
+    std::optional<ZQApp::CChannelQuestion> question_;
+};
+
+// "the file is stereo and the track takes one channel: choose with --channels left, right
+// or mix".
+std::string ChannelsNeeded(const ZQApp::CChannelQuestion& question) {
+    std::string values;
+    for (size_t i = 0; i < question.options.size(); ++i) {
+        values += (i == 0 ? "" : i + 1 == question.options.size() ? " or " : ", ") + question.options[i].choice.Text();
+    }
+    std::string text = question.text.substr(0, question.text.find(". "));
+    if (!text.empty()) {
+        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    }
+    return text + ": choose with --channels " + values;
+}
+
+}  // namespace
 
 int RunImport(const ImportOptions& options) {
     std::string problem;
     const std::optional<ZQApp::CCellOrPair> cells = ParseCellArgument(options.cell, &problem);
     if (!cells) {
         return ReportUsageError(problem);
+    }
+    ZQApp::CSoundImportRequest request;
+    if (!options.channels.empty()) {
+        const std::optional<ZQApp::CChannelChoice> channels = ParseChannelsArgument(options.channels, &problem);
+        if (!channels) {
+            return ReportUsageError(problem, "import");
+        }
+        request.channels = *channels;
+    }
+    const std::optional<ZQLib::ZQ::EEncoderQuality> quality = ParseQualityArgument(options.quality);
+    if (!quality) {
+        return ReportUsageError("invalid quality '" + options.quality + "': expected standard or best", "import");
     }
     ZQApp::CCardSession session;
     if (const int status = OpenSong(session, options.card, options.song); status != ExitSuccess) {
@@ -28,24 +77,33 @@ int RunImport(const ImportOptions& options) {
     if (const std::string reason = ZQApp::UnavailableReason(*session.Song(), *cells); !reason.empty()) {
         return ReportUsageError(reason);
     }
+    request.import = ZQApp::CImportRequest{options.file, *cells, *quality};
+    request.recorderRulesOnly = options.noConvert;
 
-    const ZQApp::CImportRequest request{options.file, *cells};
-    // The checks change nothing: until the guard, a signal ends the program at once.
-    if (const ZQApp::CResult refusal = session.CheckImport(request); !refusal.Succeeded()) {
-        return ReportFailure(refusal);
-    }
-    const CInterruptGuard guard;  // the import's first change to the card comes before its first block
+    // Nothing on the card changes before the import's first block: a signal stops it
+    // there at the latest, and the card stays as it was.
+    const CInterruptGuard guard;
     CTerminalProgress progress(session.SampleRate(), !options.quiet && CTerminalProgress::StderrIsTerminal());
     progress.SetTitle(ZQApp::kImportTitle);
-    const ZQApp::CConversionOutcome outcome = session.Import(request, &progress);
+    CArgumentAnswers answers;
+    const ZQApp::CSoundImportOutcome outcome = ZQApp::ImportSoundFile(session, request, answers, &progress);
     progress.Finish();
-    ReportNote(outcome.result.note);
-    if (!outcome.result.Succeeded()) {
-        return ReportFailure(outcome.result);
+    if (outcome.stopped) {
+        return ReportUsageError(
+            answers.Unanswered() ? ChannelsNeeded(*answers.Unanswered()) : options.file + ": " + outcome.refusal,
+            "import");
     }
-    if (outcome.cancelled) {
+    const ZQApp::CResult& result = outcome.conversion.result;
+    ReportNote(result.note);
+    if (!result.Succeeded()) {
+        return ReportFailure(result);
+    }
+    if (outcome.conversion.cancelled) {
         PrintMessage("interrupted; the card is unchanged");
         return InterruptExitStatus();
+    }
+    if (outcome.clippedSamples != 0) {
+        PrintMessage("warning: " + ZQApp::ClippingText(outcome.clippedSamples));
     }
     return ExitSuccess;
 }

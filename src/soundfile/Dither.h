@@ -46,14 +46,16 @@ private:
 
 // Rounds a sample with full scale at ±1 to 16 bits after adding `dither` (in 16-bit
 // steps), saturating at the 16-bit limits: never wrapping. The sample is counted in
-// `clipped` when the signal itself does not fit, that is when it would be saturated
-// even without the dither (beyond the 16-bit range by half a step or more); the dither
-// alone pushing a sample just inside the range over it is saturated without counting.
-// A NaN becomes 0.
+// `clipped` when the signal itself goes beyond full scale and does not fit: above +1,
+// or below -1 by half a step or more. A sample at full scale, +1 itself (the top value
+// of a 24-bit or float file normalised to 0 dBFS), becomes the top 16-bit value, less
+// than a step away, like any rounding: counting it would report clipping in every
+// normalised file. The dither alone pushing a sample over the range is saturated without
+// counting. A NaN becomes 0.
 inline int16_t QuantiseTo16(float sample, float dither, uint64_t& clipped) {
     const float scaled = sample * 32768.0f;
     if (scaled >= 32767.5f) {
-        ++clipped;
+        clipped += scaled > 32768.0f ? 1 : 0;
         return 32767;
     }
     if (scaled < -32768.5f) {

@@ -7,6 +7,7 @@
 #include "app/CardSession.h"
 #include "app/ExportPlan.h"
 #include "app/OutputNames.h"
+#include "soundfile/SoundImport.h"
 #include "ui/ProgramSettings.h"
 #include "ui/ProgressDlg.h"
 #include "ui/WaveFileOpenDialog.h"
@@ -61,6 +62,44 @@ public:
 
     CExportSummary summary;
     std::vector<std::string> written;  // outputs written to their end
+
+private:
+    CConversionCommands& commands_;
+    std::unique_ptr<CProgressDialog> progress_;
+};
+
+// Asks the questions of an import in message boxes, and shows its progress in a dialog
+// that opens when the conversion starts, after every question.
+class CConversionCommands::CImportDialogs : public ZQApp::IImportQuestions, public ZQLib::ZQ::IProgressUI {
+public:
+    explicit CImportDialogs(CConversionCommands& commands) : commands_(commands) {}
+
+    bool ConfirmConversion(const std::string& question) override {
+        return commands_.services_.messages.AskOkCancel(question, kConvertQuestionTitle);
+    }
+    std::optional<ZQApp::CChannelChoice> ChooseChannels(const ZQApp::CChannelQuestion& question) override {
+        std::vector<std::string> buttons;
+        for (const ZQApp::CChannelQuestion::COption& option : question.options) {
+            buttons.push_back(option.label);
+        }
+        const int chosen = commands_.services_.messages.AskChoice(question.text, kChannelsQuestionTitle, buttons);
+        if (chosen < 0 || chosen >= static_cast<int>(question.options.size())) {
+            return std::nullopt;
+        }
+        return question.options[static_cast<size_t>(chosen)].choice;
+    }
+
+    void SetRange(const ZQLib::ZQ::CBlockRange& range) override {
+        progress_ = commands_.OpenProgress(QString::fromLatin1(ZQApp::kImportTitle));
+        progress_->SetRange(range);
+    }
+    bool SetPosition(uint32_t position) override { return !progress_ || progress_->SetPosition(position); }
+    void SetTitle(const std::string& text) override {
+        if (progress_) {
+            progress_->SetTitle(text);
+        }
+    }
+    void CloseProgress() { progress_.reset(); }
 
 private:
     CConversionCommands& commands_;
@@ -123,34 +162,48 @@ void CConversionCommands::RunImport(const QString& file) {
     if (!cells) {
         return;  // the matrix selects one cell or one pair for an import
     }
-    const ZQApp::CImportRequest request{path.toStdString(), *cells, services_.settings.ImportQuality()};
+    ImportFile(path.toStdString(), *cells);
+}
+
+bool CConversionCommands::ImportFile(const std::string& path, const ZQApp::CCellOrPair& cells) {
     CImportSummary summary;
-    summary.fileName = ZQApp::FileNameOf(request.path);
-    summary.cells = cells->Text();
-    // A file that is no wave file, or one the song cannot take, is refused before the
-    // progress dialog opens.
-    if (const ZQApp::CResult refusal = logic_.Session().CheckImport(request); !refusal.Succeeded()) {
-        ShowFailure(refusal);
+    summary.fileName = ZQApp::FileNameOf(path);
+    summary.cells = cells.Text();
+    CImportDialogs dialogs(*this);
+    ZQApp::CSoundImportRequest request;
+    request.import = ZQApp::CImportRequest{path, cells, services_.settings.ImportQuality()};
+    // What the song or the card refuses is refused before any question, and a file
+    // that is no sound file before the progress dialog opens.
+    const ZQApp::CSoundImportOutcome outcome = ZQApp::ImportSoundFile(logic_.Session(), request, dialogs, &dialogs);
+    const ZQApp::CResult& result = outcome.conversion.result;
+    logic_.ShowNote(result.note);
+    if (outcome.stopped) {
+        if (!outcome.refusal.empty()) {
+            services_.messages.ShowWarning(outcome.refusal, path);
+        }
+        summary.end = outcome.refusal.empty() ? CImportSummary::EEnd::Cancelled : CImportSummary::EEnd::Failed;
+        Report(ImportSummaryMessage(summary));
+        return false;
+    }
+    if (!result.Succeeded()) {
+        ShowFailure(result);
+        dialogs.CloseProgress();
         summary.end = CImportSummary::EEnd::Failed;
         Report(ImportSummaryMessage(summary));
-        return;
+        return false;
     }
-    std::unique_ptr<CProgressDialog> progress = OpenProgress(QString::fromLatin1(ZQApp::kImportTitle));
-    const ZQApp::CConversionOutcome outcome = logic_.Session().Import(request, progress.get());
-    logic_.ShowNote(outcome.result.note);
-    if (outcome.result.Succeeded()) {
-        chooseSongAgain_();
-        if (outcome.cancelled) {
-            summary.end = CImportSummary::EEnd::Cancelled;
-        } else if (const ZQLib::ZQ::CSong* song = logic_.Session().Song()) {
-            summary.take = NewestTake(*song, cells->Left().Index());
-        }
-    } else {
-        ShowFailure(outcome.result);
-        summary.end = CImportSummary::EEnd::Failed;
+    chooseSongAgain_();
+    dialogs.CloseProgress();
+    if (outcome.conversion.cancelled) {
+        summary.end = CImportSummary::EEnd::Cancelled;
+    } else if (const ZQLib::ZQ::CSong* song = logic_.Session().Song()) {
+        summary.take = NewestTake(*song, cells.Left().Index());
     }
-    progress.reset();
     Report(ImportSummaryMessage(summary));
+    if (outcome.clippedSamples != 0) {
+        services_.messages.ShowWarning(ZQApp::ClippingText(outcome.clippedSamples), path);
+    }
+    return !outcome.conversion.cancelled;
 }
 
 void CConversionCommands::Report(const CStatusMessage& message) {

@@ -14,8 +14,9 @@
 class QWidget;
 
 namespace ZQApp {
+struct CCellOrPair;
 struct CResult;
-}
+}  // namespace ZQApp
 
 namespace ZQWC {
 
@@ -48,8 +49,21 @@ public:
     // Told what each command did, for the status line.
     void SetReporter(std::function<void(const CStatusMessage&)> report) { report_ = std::move(report); }
 
+    // Imports the sound file at `path` into `cells` of the song loaded (reloaded by the
+    // caller just before): asks which channels to take and whether to convert where the
+    // file needs it, runs the import under a progress dialog that opens once the
+    // questions are answered, shows the song afresh after a success and says how many
+    // samples were clipped, if any; a failure is shown with its message. True when the
+    // file was imported.
+    bool ImportFile(const std::string& path, const ZQApp::CCellOrPair& cells);
+
+    // The titles of the questions before an import.
+    static constexpr const char* kConvertQuestionTitle = "Convert File";
+    static constexpr const char* kChannelsQuestionTitle = "Choose Channels";
+
 private:
     class CExportDialogs;
+    class CImportDialogs;
 
     // Loads the card and the current song again; a failure has been shown.
     bool ReloadCard();

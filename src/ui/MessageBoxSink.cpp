@@ -2,6 +2,9 @@
 
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
+
+#include <algorithm>
 
 namespace ZQWC {
 
@@ -33,6 +36,26 @@ bool CMessageBoxSink::AskOkCancel(const std::string& text, const std::string& ti
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Ok;
+}
+
+int CMessageBoxSink::AskChoice(const std::string& text, const std::string& title,
+                               const std::vector<std::string>& buttons) {
+    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(title), QString::fromStdString(text),
+                    QMessageBox::NoButton, parent_.data());
+    box.setTextFormat(Qt::PlainText);
+    std::vector<QAbstractButton*> shown;
+    for (const std::string& label : buttons) {
+        shown.push_back(box.addButton(QString::fromStdString(label), QMessageBox::AcceptRole));
+    }
+    // Escape and the window's close button answer "none of them".
+    QAbstractButton* none = box.addButton(QMessageBox::Cancel);
+    box.setEscapeButton(none);
+    if (!shown.empty()) {
+        box.setDefaultButton(qobject_cast<QPushButton*>(shown.front()));
+    }
+    box.exec();
+    const auto chosen = std::find(shown.begin(), shown.end(), box.clickedButton());
+    return chosen == shown.end() ? -1 : static_cast<int>(chosen - shown.begin());
 }
 
 }  // namespace ZQWC

@@ -20,6 +20,7 @@ public:
     void SetParent(QWidget* parent) { parent_ = parent; }
     void ShowWarning(const std::string& text, const std::string& detail) override;
     bool AskOkCancel(const std::string& text, const std::string& title) override;
+    int AskChoice(const std::string& text, const std::string& title, const std::vector<std::string>& buttons) override;
 
 private:
     QString Caption() const;

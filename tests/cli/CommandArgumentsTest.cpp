@@ -73,3 +73,50 @@ TEST(SongNumberTest, TakesDigitsOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+using ZQApp::CChannelChoice;
+using EKind = CChannelChoice::EKind;
+
+TEST(ChannelsArgumentTest, ParsesNamesChannelsAndPairsFromOne) {
+    const struct {
+        const char* text;
+        CChannelChoice choice;
+    } cases[] = {
+        {"left", CChannelChoice::Of(EKind::Left)},
+        {"right", CChannelChoice::Of(EKind::Right)},
+        {"mix", CChannelChoice::Of(EKind::Mix)},
+        {"1", CChannelChoice::One(0)},
+        {"6", CChannelChoice::One(5)},
+        {"64", CChannelChoice::One(63)},
+        {"3-4", CChannelChoice::Pair(2, 3)},
+        {"2-1", CChannelChoice::Pair(1, 0)},
+        {"05-6", CChannelChoice::Pair(4, 5)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<CChannelChoice> choice = ZQCard::ParseChannelsArgument(c.text);
+        ASSERT_TRUE(choice.has_value());
+        EXPECT_TRUE(*choice == c.choice);
+    }
+}
+
+TEST(ChannelsArgumentTest, RefusesEverythingElseSayingWhich) {
+    for (const char* text : {"", "0", "65", "Left", "both", "1-", "-2", "3-3", "1-2-3", "1,2", "+1", "1000", "0-1"}) {
+        SCOPED_TRACE(text);
+        std::string problem;
+        EXPECT_FALSE(ZQCard::ParseChannelsArgument(text, &problem));
+        EXPECT_NE(problem.find(std::string("'") + text + "'"), std::string::npos) << problem;
+    }
+}
+
+TEST(QualityArgumentTest, TakesStandardAndBestOnly) {
+    EXPECT_EQ(ZQCard::ParseQualityArgument("standard"), ZQLib::ZQ::EEncoderQuality::Standard);
+    EXPECT_EQ(ZQCard::ParseQualityArgument("best"), ZQLib::ZQ::EEncoderQuality::Best);
+    for (const char* text : {"", "Best", "high", "standard "}) {
+        EXPECT_FALSE(ZQCard::ParseQualityArgument(text).has_value()) << text;
+    }
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 #include "TestCards.h"
 #include "WaveCheck.h"
 #include "convert/ConvertFixture.h"
+#include "support/Files.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -108,6 +109,59 @@ TEST_F(ImportCommandTest, AnAiffFileAtFortyEightKilohertzGoesIntoTheFourTrackSon
     EXPECT_TRUE(wave.sound) << wave.report;
     EXPECT_EQ(wave.rate, 48000u);
     EXPECT_EQ(wave.frames, left.size());
+}
+
+// The README's example: a 24-bit 48 kHz mix into a pair of a 44.1 kHz song, converted
+// in one step, at either encoder quality; the result sounds like sox's conversion.
+TEST_F(ImportCommandTest, ATwentyFourBitFileAtFortyEightKilohertzIsConvertedForTheSong) {
+    if (!wavetest::IsToolInstalled("sox"))
+        GTEST_SKIP() << "needs sox";
+    const std::string mix = Path("mix-48k-24bit.wav");
+    ASSERT_TRUE(wavetest::RunTool("sox -R -n -r 48000 -c 2 -b 24 " + wavetest::Quoted(mix) +
+                                  " synth 2.5 sine 200-2000 sine 3000-300 gain -6"));
+    ASSERT_TRUE(wavetest::RunTool("sox -D " + wavetest::Quoted(mix) + " -t raw -e signed -b 16 -L " +
+                                  wavetest::Quoted(Path("sox.raw")) + " rate -v 44100 dither"));
+    zqtest::WavContent bySox;
+    const std::vector<uint8_t> raw = zqtest::ReadBytes(Path("sox.raw"));
+    for (size_t i = 0; i + 1 < raw.size(); i += 2) {
+        bySox.samples.push_back(static_cast<int16_t>(raw[i] | (raw[i + 1] << 8)));
+    }
+    for (const char* quality : {"standard", "best"}) {
+        SCOPED_TRACE(quality);
+        const clitest::CRunResult imported = RunZqcard({"import", card, "1", mix, "1-2/2", "--quality", quality});
+        ASSERT_EQ(imported.status, 0) << imported.err;
+        EXPECT_EQ(imported.out, "");
+        EXPECT_EQ(imported.err, "");
+        EXPECT_EQ(Cell("1", 1, 2)["end"], (bySox.samples.size() / 2 + 15) / 16);
+        ASSERT_EQ(RunZqcard({"export", card, "1", "1-2/2", "-o", Path("out.wav"), "--force"}).status, 0);
+        const zqtest::WavContent out = zqtest::ReadOurWav(Path("out_0102_02.wav"));
+        // The export ends with the take's last whole block.
+        ASSERT_EQ(out.samples.size(), (bySox.samples.size() / 2 + 15) / 16 * 16 * 2);
+        EXPECT_GT(clitest::SignalToNoise(bySox.samples, out.samples, 2 * kEdge, bySox.samples.size() - 2 * kEdge),
+                  25.0);
+    }
+}
+
+TEST_F(ImportCommandTest, OneChannelOfAStereoFileAsChosenAndClippingSaid) {
+    if (!wavetest::IsToolInstalled("ffmpeg"))
+        GTEST_SKIP() << "needs ffmpeg";
+    zqtest::WriteWav(Path("in.wav"), 2, 44100, Interleave(left, right));
+    ASSERT_EQ(RunZqcard({"import", card, "1", Path("in.wav"), "6/2", "--channels", "right"}).status, 0);
+    ASSERT_EQ(RunZqcard({"export", card, "1", "6/2", "-o", Path("right.wav")}).status, 0);
+    zqtest::WriteWav(Path("alone.wav"), 1, 44100, right);
+    ASSERT_EQ(RunZqcard({"import", card, "1", Path("alone.wav"), "6/2"}).status, 0);
+    ASSERT_EQ(RunZqcard({"export", card, "1", "6/2", "-o", Path("alone.wav"), "--force"}).status, 0);
+    EXPECT_EQ(zqtest::ReadOurWav(Path("right_06_02.wav")).samples, zqtest::ReadOurWav(Path("alone_06_02.wav")).samples);
+
+    ASSERT_TRUE(
+        wavetest::RunTool("ffmpeg -nostdin -v error -f lavfi -i 'aevalsrc=1.5*sin(2*PI*440*t):s=44100:d=1.5' "
+                          "-c:a pcm_f32le " +
+                          wavetest::Quoted(Path("loud.wav"))));
+    const clitest::CRunResult loud = RunZqcard({"import", card, "1", Path("loud.wav"), "6/3"});
+    EXPECT_EQ(loud.status, 0) << loud.err;
+    EXPECT_THAT(loud.err,
+                ::testing::MatchesRegex(
+                    "zqcard: warning: [0-9]+ samples clipped: the file exceeds full scale after conversion\n"));
 }
 
 }  // namespace

@@ -79,14 +79,23 @@ TEST(InterruptTest, AnInterruptedExportKeepsAValidFileOfWhatWasWritten) {
 }
 
 TEST(InterruptTest, AnInterruptedImportLeavesTheCardAsItWas) {
-    for (const SignalCase& c : {SignalCase{SIGINT, 130, "wav"}, SignalCase{SIGTERM, 143, "wav"}}) {
-        SCOPED_TRACE(c.signal);
+    // The FLAC file is converted as it is imported: 24-bit at 48 kHz into a 44.1 kHz song.
+    for (const SignalCase& c :
+         {SignalCase{SIGINT, 130, "wav"}, SignalCase{SIGTERM, 143, "wav"}, SignalCase{SIGINT, 130, "flac"}}) {
+        SCOPED_TRACE(std::string(c.extension) + " " + std::to_string(c.signal));
         zqtest::TempDir dir;
         const fs::path card = dir.path() / "card";
         clitest::BuildTestCard(card);
-        // Half an hour of silence, sparse on disk: far longer than the import runs.
-        const fs::path input = dir.path() / "long.wav";
-        clitest::WriteSparseWav(input, 2, 44100, 30u * 60u * 44100u);
+        // Half an hour of silence, sparse on disk, or ten minutes in FLAC: far longer than
+        // the import runs.
+        const fs::path input = dir.path() / (std::string("long.") + c.extension);
+        if (c.extension == std::string("wav")) {
+            clitest::WriteSparseWav(input, 2, 44100, 30u * 60u * 44100u);
+        } else if (wavetest::IsToolInstalled("sox")) {
+            ASSERT_TRUE(wavetest::RunTool("sox -n -r 48000 -c 2 -b 24 " + wavetest::Quoted(input) + " trim 0 600"));
+        } else {
+            continue;
+        }
         const fs::path takeData = ZQLib::ZQ::ResolveCardPath(card.string(), "Kyntel/Zq0/SONG0001.ZQ0/TAKE_DAT.ZQ0");
         const uint64_t formerLength = FileSize(takeData);
         const zqtest::TreeSnapshot before = zqtest::SnapshotTree(card);

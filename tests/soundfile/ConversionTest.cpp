@@ -213,8 +213,9 @@ TEST(ConversionReads, GiveTheSameSamplesWhateverTheirSize) {
               ConvertAll(file, 44100, CChannelMap::Identity(2), 16, 12345).channels);
 }
 
-// A float file beyond full scale: the samples that do not fit are saturated and counted,
-// exactly those; every other sample is within the dither of the signal.
+// A float file beyond full scale: the samples that do not fit are saturated, and those
+// beyond full scale counted, exactly those; every other sample is within the dither of
+// the signal.
 TEST(Clipping, SaturatesAndCountsTheSamplesBeyondFullScale) {
     zqtest::TempDir folder;
     const fs::path file = folder.path() / "loud.wav";
@@ -227,9 +228,11 @@ TEST(Clipping, SaturatesAndCountsTheSamplesBeyondFullScale) {
     uint64_t expected = 0;
     for (size_t i = 0; i < ours.size(); ++i) {
         const double scaled = floats[i] * 32768.0;
-        if (scaled >= 32767.5) {
+        if (scaled > 32768.0) {
             ++expected;
             ASSERT_EQ(ours[i], 32767) << i;
+        } else if (scaled >= 32767.5) {
+            ASSERT_EQ(ours[i], 32767) << i;  // at full scale: less than a step away
         } else if (scaled < -32768.5) {
             ++expected;
             ASSERT_EQ(ours[i], -32768) << i;

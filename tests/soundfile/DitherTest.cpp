@@ -36,8 +36,11 @@ TEST(Quantise, RoundsSaturatesAndCountsWhatDoesNotFit) {
         {32767.4f * kStep, 0.9f, 32767, false},  // over by the dither alone: saturated, not counted
         {-1.0f, 0.0f, -32768, false},
         {-1.0f, -0.9f, -32768, false},
-        {32767.5f * kStep, 0.0f, 32767, true},  // 1.0 - half a step does not fit
-        {1.0f, -0.9f, 32767, true},
+        {32767.5f * kStep, 0.0f, 32767, false},  // at full scale: saturated by less than a step
+        {1.0f, -0.9f, 32767, false},
+        {1.0f, 0.9f, 32767, false},
+        {32768.1f * kStep, 0.0f, 32767, true},  // beyond full scale
+        {-32768.4f * kStep, 0.0f, -32768, false},
         {1.5f, 0.0f, 32767, true},
         {-32768.6f * kStep, 0.0f, -32768, true},
         {-3.0f, 0.5f, -32768, true},

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -26,6 +27,9 @@
 #include "ui/PictureButton.h"
 #include "ui/ProgressDlg.h"
 #include "ui/StereoLinkButton.h"
+#include "ui/WaveFileOpenDialog.h"
+#include "ui/logic/WaveFileFilters.h"
+#include "wavefile/ExternalTool.h"
 #include "wavefile/WaveFileInfo.h"
 
 using namespace ZQWC;
@@ -316,9 +320,21 @@ TEST_F(ConversionCommands, ACardGoneBeforeGoIsReportedAndNothingIsAsked) {
 
 class ImportCommand : public ConversionCommands {
 protected:
+    // Chooses `name` as a click in the list would, without typing: a dialog shown again
+    // on a folder already listed would offer the typed name in its completer.
+    static AnsweringFileDialogRunner::Answer ChooseListedFile(const QString& name) {
+        return [name](QFileDialog& dialog) {
+            dialog.selectFile(name);
+            return PressAcceptButton(dialog);
+        };
+    }
+    // The open dialog's last type, every file.
+    static int AllFilesIndex() {
+        return static_cast<int>(ParseFilterString(OpenFilterString(SoundFileFilters())).size());
+    }
     // One and a bit seconds of tones.
     void WriteWave(const std::string& name, uint16_t channels, uint32_t rate = 44100) {
-        const std::vector<int16_t> mono = zqtest::Tones(2800, 3);
+        const std::vector<int16_t> mono = zqtest::Tones(3300, 3);
         std::vector<int16_t> interleaved;
         for (int16_t sample : mono) {
             for (uint16_t c = 0; c < channels; ++c)
@@ -366,23 +382,86 @@ TEST_F(ImportCommand, AStereoFileFillsBothCellsOfAPair) {
     EXPECT_TRUE(Recorded(2, 4));
 }
 
-TEST_F(ImportCommand, AWrongRateIsRefusedWithItsMessageAndTheCardStaysAsItWas) {
+// A file at another rate is converted once the user agrees; declined, nothing changes
+// and no progress dialog opens.
+TEST_F(ImportCommand, AFileAtAnotherRateIsConvertedOnceTheUserAgrees) {
     CZQWCDlg& dialog = OpenOn(AudioCard({{1, 1}}));
     WriteWave("in.wav", 1, 48000);
     QTest::mouseClick(dialog.ImportButton(), Qt::LeftButton);
     harness.Click(3, 2);
     const zqtest::TreeSnapshot before = zqtest::SnapshotTree(root);
     harness.fileDialogs.answers.push_back(ChooseFile("in.wav"));
-    ProgressWatcher watcher(dialog);
+    harness.messages.answers = {false};
+    ProgressWatcher declined(dialog);
     Go();
-
-    EXPECT_EQ(harness.messages.messages,
-              std::vector<std::string>{"Sampling frequency is not 44.1kHz. Can't convert wave file to ZQ track."});
-    EXPECT_EQ(harness.messages.details, std::vector<std::string>{(out / "in.wav").string() + ": 48000 Hz"});
+    ASSERT_EQ(harness.messages.questions.size(), 1u);
+    EXPECT_EQ(harness.messages.questions[0].text,
+              "This file is 48000 Hz, 16-bit. Convert it to 44100 Hz, 16-bit for this song?");
+    EXPECT_EQ(harness.messages.questions[0].title, CConversionCommands::kConvertQuestionTitle);
+    EXPECT_TRUE(harness.messages.messages.empty());
+    EXPECT_TRUE(declined.titles.isEmpty());
     EXPECT_EQ(zqtest::SnapshotTree(root), before);
     EXPECT_FALSE(Recorded(3, 2));
-    EXPECT_EQ(dialog.Logic().Matrix().Selection().Count(), 1) << "the card is not reloaded after a failure";
+    EXPECT_EQ(dialog.Logic().Matrix().Selection().Count(), 1) << "the card is not shown afresh when nothing was done";
     EXPECT_TRUE(dialog.isEnabled());
+
+    harness.fileDialogs.answers.push_back(ChooseListedFile("in.wav"));
+    ProgressWatcher agreed(dialog);
+    Go();
+    EXPECT_EQ(harness.messages.questions.size(), 2u);
+    EXPECT_TRUE(harness.messages.messages.empty());
+    EXPECT_EQ(agreed.titles, QStringList{"Importing..."});
+    EXPECT_TRUE(Recorded(3, 2));
+}
+
+// A stereo file into one cell: the user chooses the left or the right channel or a mix,
+// or closes the question and nothing happens.
+TEST_F(ImportCommand, AStereoFileIntoOneCellAsksWhichChannel) {
+    CZQWCDlg& dialog = OpenOn(AudioCard({{1, 1}}));
+    WriteWave("in.wav", 2);
+    QTest::mouseClick(dialog.ImportButton(), Qt::LeftButton);
+    harness.Click(3, 2);
+    const zqtest::TreeSnapshot before = zqtest::SnapshotTree(root);
+    harness.fileDialogs.answers.push_back(ChooseFile("in.wav"));
+    harness.messages.choices = {-1};
+    ProgressWatcher closed(dialog);
+    Go();
+    ASSERT_EQ(harness.messages.choiceQuestions.size(), 1u);
+    EXPECT_EQ(harness.messages.choiceQuestions[0].text,
+              "This file is stereo and the track takes one channel. Which should it take?");
+    EXPECT_EQ(harness.messages.choiceQuestions[0].title, CConversionCommands::kChannelsQuestionTitle);
+    EXPECT_EQ(harness.messages.choiceButtons[0],
+              (std::vector<std::string>{"Use left channel", "Use right channel", "Mix to mono"}));
+    EXPECT_TRUE(harness.messages.questions.empty()) << "a 16-bit file at the song's rate is not converted";
+    EXPECT_TRUE(closed.titles.isEmpty());
+    EXPECT_EQ(zqtest::SnapshotTree(root), before);
+
+    harness.fileDialogs.answers.push_back(ChooseListedFile("in.wav"));
+    harness.messages.choices = {2};
+    Go();
+    EXPECT_EQ(harness.messages.choiceQuestions.size(), 2u);
+    EXPECT_TRUE(harness.messages.messages.empty());
+    EXPECT_TRUE(Recorded(3, 2));
+    EXPECT_FALSE(Recorded(4, 2));
+}
+
+TEST_F(ImportCommand, ClippingIsSaidAfterTheImport) {
+    if (!wavetest::IsToolInstalled("ffmpeg"))
+        GTEST_SKIP() << "needs ffmpeg";
+    CZQWCDlg& dialog = OpenOn(AudioCard({{1, 1}}));
+    ASSERT_TRUE(
+        wavetest::RunTool("ffmpeg -nostdin -v error -f lavfi -i 'aevalsrc=1.5*sin(2*PI*440*t):s=44100:d=1.5' "
+                          "-c:a pcm_f32le " +
+                          wavetest::Quoted(out / "loud.wav")));
+    QTest::mouseClick(dialog.ImportButton(), Qt::LeftButton);
+    harness.Click(3, 2);
+    harness.fileDialogs.answers.push_back(ChooseFile("loud.wav"));
+    Go();
+    EXPECT_TRUE(Recorded(3, 2));
+    ASSERT_EQ(harness.messages.messages.size(), 1u);
+    EXPECT_THAT(harness.messages.messages[0],
+                ::testing::MatchesRegex("[0-9]+ samples clipped: the file exceeds full scale after conversion"));
+    EXPECT_EQ(harness.messages.details[0], (out / "loud.wav").string());
 }
 
 TEST_F(ImportCommand, AFileThatIsNoWaveFileIsRefusedBeforeAnyConversion) {
@@ -390,12 +469,12 @@ TEST_F(ImportCommand, AFileThatIsNoWaveFileIsRefusedBeforeAnyConversion) {
     std::ofstream(out / "notes.txt") << "no wave";
     QTest::mouseClick(dialog.ImportButton(), Qt::LeftButton);
     harness.Click(3, 2);
-    harness.fileDialogs.answers.push_back(ChooseFile("notes.txt", 3));
+    harness.fileDialogs.answers.push_back(ChooseFile("notes.txt", AllFilesIndex()));
     ProgressWatcher watcher(dialog);
     Go();
     EXPECT_EQ(harness.messages.messages, std::vector<std::string>{"Failed to read wave file."});
     EXPECT_EQ(harness.messages.details,
-              std::vector<std::string>{(out / "notes.txt").string() + ": not a RIFF WAVE or AIFF file"});
+              std::vector<std::string>{(out / "notes.txt").string() + ": Format not recognised"});
     EXPECT_TRUE(watcher.titles.isEmpty());
 }
 
@@ -406,7 +485,7 @@ TEST_F(ImportCommand, ANamedPipeIsRefusedWithoutWaiting) {
     ASSERT_EQ(::mkfifo((out / "pipe.wav").c_str(), 0600), 0);
     QTest::mouseClick(dialog.ImportButton(), Qt::LeftButton);
     harness.Click(3, 2);
-    harness.fileDialogs.answers.push_back(ChooseFile("pipe.wav", 3));
+    harness.fileDialogs.answers.push_back(ChooseFile("pipe.wav", AllFilesIndex()));
     ProgressWatcher watcher(dialog);
     Go();
     EXPECT_EQ(harness.messages.messages, std::vector<std::string>{"Failed to read wave file."});
@@ -414,8 +493,8 @@ TEST_F(ImportCommand, ANamedPipeIsRefusedWithoutWaiting) {
     EXPECT_TRUE(watcher.titles.isEmpty());
 }
 
-// The message names the song's own rate: a 44.1 kHz file does not fit a 48 kHz song.
-TEST_F(ImportCommand, AFileAtAnotherRateNamesTheSongsRate) {
+// The question names the song's own rate: a 44.1 kHz file is converted for a 48 kHz song.
+TEST_F(ImportCommand, TheQuestionNamesTheSongsRate) {
     CB::Card card = AudioCard({{1, 1}});
     card.songs[0].rateCode = 0;  // 48 kHz
     CZQWCDlg& dialog = OpenOn(card);
@@ -423,10 +502,12 @@ TEST_F(ImportCommand, AFileAtAnotherRateNamesTheSongsRate) {
     QTest::mouseClick(dialog.ImportButton(), Qt::LeftButton);
     harness.Click(3, 2);
     harness.fileDialogs.answers.push_back(ChooseFile("in.wav"));
+    harness.messages.answers = {false};
     Go();
-    EXPECT_EQ(harness.messages.messages,
-              std::vector<std::string>{"Sampling frequency is not 48kHz. Can't convert wave file to ZQ track."});
-    EXPECT_EQ(harness.messages.details, std::vector<std::string>{(out / "in.wav").string() + ": 44100 Hz"});
+    ASSERT_EQ(harness.messages.questions.size(), 1u);
+    EXPECT_EQ(harness.messages.questions[0].text,
+              "This file is 44100 Hz, 16-bit. Convert it to 48000 Hz, 16-bit for this song?");
+    EXPECT_TRUE(harness.messages.messages.empty());
 }
 
 TEST_F(ImportCommand, CancelDuringTheImportLeavesTheCardAsItWas) {

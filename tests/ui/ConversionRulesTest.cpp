@@ -131,6 +131,14 @@ TEST(WaveFileFilters, FilterStringsAsTheDialogsTakeThem) {
     EXPECT_EQ(SaveFilterString(), "Windows RIFF Wave(*.wav)|*.*|Apple AIFF Wave(*.aif)|*.*||");
 }
 
+TEST(WaveFileFilters, TheOpenDialogListsTheOtherSoundTypesBeforeEveryFile) {
+    EXPECT_EQ(OpenFilterString({{"All Sound Files", "*.wav;*.flac"}, {"FLAC(*.flac)", "*.flac"}}),
+              "Windows RIFF Wave(*.wav)|*.wav|Apple AIFF Wave(*.aif)|*.aif|All Sound Files|*.wav;*.flac|"
+              "FLAC(*.flac)|*.flac|All Files(*.*)|*.*||");
+    EXPECT_EQ(OpenFilterIndex(5, 5), 5);
+    EXPECT_EQ(OpenFilterIndex(6, 5), 1);
+}
+
 TEST(WaveFileFilters, PairsOfAFilterStringInTheToolkitsForm) {
     const std::vector<CNameFilter> open = ParseFilterString(OpenFilterString());
     ASSERT_EQ(open.size(), 3u);

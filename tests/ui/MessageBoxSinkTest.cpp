@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -97,6 +99,45 @@ TEST(MessageBoxSink, AQuestionWithOkAndCancelAndNoIconTitledAsAsked) {
         EXPECT_EQ(text, "/mix/take_01_01.wav already exists.\nDo you overwrite?");
         EXPECT_EQ(icon, QMessageBox::NoIcon);
         EXPECT_EQ(buttons, QMessageBox::Ok | QMessageBox::Cancel);
+    }
+}
+
+// A choice: one button per answer in their order, the first the default; Escape answers
+// none of them.
+TEST(MessageBoxSink, AChoiceOfButtonsAnsweredByTheButtonPressed) {
+    CMessageBoxSink sink("zqwc");
+    const std::vector<std::string> labels = {"Use left channel", "Use right channel", "Mix to mono"};
+    for (const int press : {0, 1, 2, -1}) {
+        SCOPED_TRACE(press);
+        QStringList shown;
+        QString caption;
+        bool firstIsDefault = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) {
+                return;
+            }
+            caption = box->windowTitle();
+            QAbstractButton* chosen = nullptr;
+            for (QAbstractButton* button : box->buttons()) {
+                if (box->buttonRole(button) == QMessageBox::AcceptRole) {
+                    if (shown.size() == press)
+                        chosen = button;
+                    if (shown.isEmpty())
+                        firstIsDefault = static_cast<QAbstractButton*>(box->defaultButton()) == button;
+                    shown << button->text();
+                }
+            }
+            if (chosen != nullptr) {
+                chosen->click();
+            } else {
+                QTest::keyClick(box, Qt::Key_Escape);
+            }
+        });
+        EXPECT_EQ(sink.AskChoice("Which should it take?", "Choose Channels", labels), press);
+        EXPECT_EQ(caption, "Choose Channels");
+        EXPECT_EQ(shown, (QStringList{"Use left channel", "Use right channel", "Mix to mono"}));
+        EXPECT_TRUE(firstIsDefault);
     }
 }
 

@@ -48,10 +48,24 @@ public:
         answers.erase(answers.begin());
         return answer;
     }
+    // Answers with the next prepared choice (the first button once they run out).
+    int AskChoice(const std::string& text, const std::string& title, const std::vector<std::string>& buttons) override {
+        choiceQuestions.push_back({text, title});
+        choiceButtons.push_back(buttons);
+        if (choices.empty()) {
+            return 0;
+        }
+        const int choice = choices.front();
+        choices.erase(choices.begin());
+        return choice;
+    }
     std::vector<std::string> messages;
     std::vector<std::string> details;  // one for each message, empty when it had none
     std::vector<Question> questions;
     std::vector<bool> answers;
+    std::vector<Question> choiceQuestions;
+    std::vector<std::vector<std::string>> choiceButtons;
+    std::vector<int> choices;
 };
 
 // Answers the folder question with a prepared folder (empty: the user cancels).

@@ -26,6 +26,8 @@
 #include "ui/FileDialogRunner.h"
 #include "ui/WaveFileOpenDialog.h"
 #include "ui/WaveFileSaveDialog.h"
+#include "ui/logic/WaveFileFilters.h"
+#include "wavefile/ExternalTool.h"
 
 using namespace ZQWC;
 using namespace zquitest;
@@ -288,23 +290,60 @@ protected:
     ZQApp::CCardSession session;
 };
 
-TEST_F(OpenDialogPanel, OffersTheThreeTypesAndLabelsItsRows) {
-    Store(out, "", 3);
+// RIFF WAVE and AIFF first, as the save dialog has them, then every sound file the
+// program reads and each kind of them, and every file last.
+TEST_F(OpenDialogPanel, OffersEveryReadableTypeAndLabelsItsRows) {
+    const int allFiles = static_cast<int>(ParseFilterString(OpenFilterString(SoundFileFilters())).size());
+    Store(out, "", allFiles);
     CWaveFileOpenDialog0 dialog(session, Services(), nullptr);
-    EXPECT_EQ(TypesShown(dialog),
-              (QStringList{"Windows RIFF Wave(*.wav)", "Apple AIFF Wave(*.aif)", "All Files(*.*)"}));
-    EXPECT_EQ(dialog.FilterIndex(), 3);
+    const QStringList types = TypesShown(dialog);
+    ASSERT_GE(types.size(), 8);
+    EXPECT_EQ(types.mid(0, 3), (QStringList{"Windows RIFF Wave(*.wav)", "Apple AIFF Wave(*.aif)", "All Sound Files"}));
+    for (const QString& kind : {QString("FLAC(*.flac)"), QString("Ogg Vorbis and Opus(*.ogg *.oga *.opus)"),
+                                QString("MP3(*.mp3 *.mp2 *.mp1)"), QString("CAF(*.caf)"), QString("Wave64(*.w64)")}) {
+        EXPECT_TRUE(types.contains(kind)) << kind.toStdString();
+    }
+    EXPECT_EQ(types.back(), "All Files(*.*)");
+    EXPECT_EQ(dialog.FilterIndex(), allFiles);
     EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFile);
     QStringList labels;
-    for (QLabel* box :
-         {dialog.SamplingFrequencyBox(), dialog.ChannelCountBox(), dialog.ConvertSizeBox(), dialog.FreeSpaceBox()}) {
+    for (QLabel* box : {dialog.SamplingFrequencyBox(), dialog.ChannelCountBox(), dialog.SampleFormatBox(),
+                        dialog.FileTypeBox(), dialog.LengthBox(), dialog.ConvertSizeBox(), dialog.FreeSpaceBox()}) {
         for (const QLabel* label : dialog.findChildren<QLabel*>()) {
             if (label->buddy() == box)
                 labels << label->text();
         }
     }
-    EXPECT_EQ(labels, (QStringList{"Sampling Frequency (Hz):", "Channel Count:", "Convert Size (Bytes):",
-                                   "Drive Free Space (Bytes):"}));
+    EXPECT_EQ(labels, (QStringList{"Sampling Frequency (Hz):", "Channel Count:", "Sample Format:", "File Type:",
+                                   "Length:", "Convert Size (Bytes):", "Drive Free Space (Bytes):"}));
+}
+
+// The panel shows the file as it is, whatever its kind; the size is that of the take
+// once converted for the song.
+TEST_F(OpenDialogPanel, ShowsTheFilesTrueFormat) {
+    if (!wavetest::IsToolInstalled("sox"))
+        GTEST_SKIP() << "needs sox";
+    const fs::path folder = out.toStdString();
+    ASSERT_TRUE(wavetest::RunTool("sox -R -n -r 48000 -c 2 -b 24 " + wavetest::Quoted(folder / "mix.flac") +
+                                  " synth 83.25 sine 440"));
+    ASSERT_TRUE(wavetest::RunTool("sox -R -n -r 96000 -c 6 -e float -b 32 " + wavetest::Quoted(folder / "six.wav") +
+                                  " synth 1.5 sine 440"));
+    CWaveFileOpenDialog0 dialog(session, Services(), nullptr);
+    dialog.SetChannelCount(2);
+    Run(dialog, [&](QFileDialog& shown) {
+        TypeFileName(shown, "mix.flac");
+        EXPECT_EQ(dialog.SamplingFrequencyBox()->text(), "48000");
+        EXPECT_EQ(dialog.ChannelCountBox()->text(), "2");
+        EXPECT_EQ(dialog.SampleFormatBox()->text(), "24-bit");
+        EXPECT_EQ(dialog.FileTypeBox()->text(), "FLAC");
+        EXPECT_EQ(dialog.LengthBox()->text(), "1:23.250");
+        TypeFileName(shown, "six.wav");
+        EXPECT_EQ(dialog.ChannelCountBox()->text(), "6");
+        EXPECT_EQ(dialog.SampleFormatBox()->text(), "32-bit float");
+        EXPECT_EQ(dialog.FileTypeBox()->text(), "WAV");
+        EXPECT_EQ(dialog.LengthBox()->text(), "0:01.500");
+        return static_cast<int>(QDialog::Rejected);
+    });
 }
 
 TEST_F(OpenDialogPanel, AMonoFileIntoAPairDoublesTheSize) {
@@ -318,12 +357,18 @@ TEST_F(OpenDialogPanel, AMonoFileIntoAPairDoublesTheSize) {
 }
 
 TEST_F(OpenDialogPanel, AStereoFileIntoOneCellHalvesTheSize) {
-    WriteWave("stereo.wav", 2, 48000);
+    WriteWave("stereo.wav", 2);
     EXPECT_EQ(Select(2, "stereo.wav").size, "983,040");
     const Panel panel = Select(1, "stereo.wav");
-    EXPECT_EQ(panel.rate, "48000") << "shown as it is, though the import will refuse it";
     EXPECT_EQ(panel.channels, "2");
     EXPECT_EQ(panel.size, "491,520");
+}
+
+TEST_F(OpenDialogPanel, TheSizeIsThatOfTheConvertedTake) {
+    WriteWave("48k.wav", 1, 48000);
+    const Panel panel = Select(1, "48k.wav");
+    EXPECT_EQ(panel.rate, "48000") << "shown as the file has it";
+    EXPECT_EQ(panel.size, "458,752") << "28 clusters: 491,520 frames at 48 kHz are 451,584 at 44.1 kHz";
 }
 
 TEST_F(OpenDialogPanel, WhatIsNoWaveFileLeavesTheFileRowsEmpty) {
@@ -331,7 +376,8 @@ TEST_F(OpenDialogPanel, WhatIsNoWaveFileLeavesTheFileRowsEmpty) {
     ASSERT_EQ(::mkfifo((fs::path(out.toStdString()) / "pipe.wav").c_str(), 0600), 0);
     WriteWave("mono.wav", 1);
     for (const QString& name : {QString("notes.txt"), QString("pipe.wav"), QString("missing.wav"), QString()}) {
-        const Panel panel = Select(1, name, 3);
+        const Panel panel =
+            Select(1, name, static_cast<int>(ParseFilterString(OpenFilterString(SoundFileFilters())).size()));
         EXPECT_EQ(panel.rate, "") << name.toStdString();
         EXPECT_EQ(panel.channels, "") << name.toStdString();
         EXPECT_EQ(panel.size, "") << name.toStdString();

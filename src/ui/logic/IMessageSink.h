@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace ZQWC {
 
@@ -14,6 +15,10 @@ public:
     virtual void ShowWarning(const std::string& text, const std::string& detail) = 0;
     // A question with the buttons OK and Cancel and no icon; true for OK.
     virtual bool AskOkCancel(const std::string& text, const std::string& title) = 0;
+    // A question answered by one of `buttons`, in their order, and no icon: the index of
+    // the button pressed, or -1 when the user closed the box (Escape) instead.
+    virtual int AskChoice(const std::string& text, const std::string& title,
+                          const std::vector<std::string>& buttons) = 0;
 };
 
 }  // namespace ZQWC

@@ -13,9 +13,14 @@ std::string NameText(const CWaveFileFilter& entry) { return std::string(entry.na
 
 }  // namespace
 
-std::string OpenFilterString() {
+std::string OpenFilterString(const std::vector<CNameFilter>& soundTypes) {
     std::string filters;
     for (const CWaveFileFilter& entry : kWaveFileFilters) {
+        if (entry.waveType == kWaveFileFilters.back().waveType) {
+            for (const CNameFilter& type : soundTypes) {
+                filters += type.name + kSeparator + type.pattern + kSeparator;
+            }
+        }
         filters += NameText(entry) + kSeparator + PatternText(entry) + kSeparator;
     }
     return filters + kSeparator;
@@ -70,7 +75,7 @@ std::string ToolkitNameFilter(const CNameFilter& filter) {
 
 int SaveFilterIndex(int stored) { return stored < 1 || stored > kSaveFilterCount ? 1 : stored; }
 
-int OpenFilterIndex(int stored) { return stored < 1 || stored > kOpenFilterCount ? 1 : stored; }
+int OpenFilterIndex(int stored, int count) { return stored < 1 || stored > count ? 1 : stored; }
 
 const CWaveFileFilter& FilterEntry(int filterIndex) { return kWaveFileFilters[OpenFilterIndex(filterIndex) - 1]; }
 
