@@ -75,7 +75,7 @@ CManifestSong SongInfo(const CSongInfo& info) {
     song.product = info.ModelNameText();
     song.rate = SampleRate(info);
     song.dataType = DataTypeName(info.dataType);
-    song.folder = SongFolderName(info.number, info.NameText());
+    song.folder = SongBackupFolder(info.number, info.NameText());
     return song;
 }
 
@@ -121,7 +121,7 @@ std::string SafeFileName(const std::string& name) {
     return safe.substr(first, last - first + 1);
 }
 
-std::string SongFolderName(uint16_t number, const std::string& name) {
+std::string SongBackupFolder(uint16_t number, const std::string& name) {
     char text[16];
     std::snprintf(text, sizeof(text), "%04u", static_cast<unsigned>(number));
     const std::string safe = SafeFileName(name);
@@ -192,6 +192,9 @@ std::vector<CBackupSong> PlanCard(ZQApp::CCardSession& session, const CBackupOpt
         song.note = opened.note;
         if (!opened.Succeeded()) {
             song.failure = opened;
+            if (song.failure.detail.Empty()) {
+                song.failure.detail.subject = ZQLib::ZQ::SongFolderName(number);
+            }
         } else {
             song.cells = PlanSong(*session.Song(), song.info.folder, options.type, options.pairs);
         }

@@ -60,9 +60,9 @@ struct CBackupCell {
 };
 
 struct CBackupSong {
-    CManifestSong info;  // number, name, format and folder; `cells` stays empty
-    ZQApp::CResult failure;       // the song cannot be read: it has no cells
-    ZQLib::CResultDetail note;    // a remark on opening it (an interrupted import put right)
+    CManifestSong info;         // number, name, format and folder; `cells` stays empty
+    ZQApp::CResult failure;     // the song cannot be read: it has no cells
+    ZQLib::CResultDetail note;  // a remark on opening it (an interrupted import put right)
     std::vector<CBackupCell> cells;
 };
 
@@ -73,7 +73,7 @@ std::string SafeFileName(const std::string& name);
 
 // The folder of a song below the backup folder: its number in four digits, a space and
 // its name made safe ("0001 My Song"); the number alone for a song without a name.
-std::string SongFolderName(uint16_t number, const std::string& name);
+std::string SongBackupFolder(uint16_t number, const std::string& name);
 
 // The files of a loaded song, in the order of the window program's export: track by
 // track, V-track by V-track within a track. Every available cell whose played events

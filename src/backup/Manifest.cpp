@@ -21,9 +21,15 @@ json ErrorJson(const CManifestError& error) { return {{"message", error.message}
 
 json CellJson(const CManifestCell& cell) {
     json document = {
-        {"track", cell.track},   {"vtrack", cell.vtrack}, {"pair", cell.pair},
-        {"file", cell.file},     {"frames", cell.frames}, {"size", cell.digest.size},
-        {"sha256", cell.digest.sha256}, {"source", cell.source}, {"status", cell.ok ? "ok" : "failed"},
+        {"track", cell.track},
+        {"vtrack", cell.vtrack},
+        {"pair", cell.pair},
+        {"file", cell.file},
+        {"frames", cell.frames},
+        {"size", cell.digest.size},
+        {"sha256", cell.digest.sha256},
+        {"source", cell.source},
+        {"status", cell.ok ? "ok" : "failed"},
     };
     if (!cell.ok) {
         document["error"] = ErrorJson(cell.error);
@@ -37,8 +43,12 @@ json SongJson(const CManifestSong& song) {
         cells.push_back(CellJson(cell));
     }
     json document = {
-        {"number", song.number}, {"name", song.name},     {"product", song.product},
-        {"rate", song.rate},     {"dataType", song.dataType}, {"folder", song.folder},
+        {"number", song.number},
+        {"name", song.name},
+        {"product", song.product},
+        {"rate", song.rate},
+        {"dataType", song.dataType},
+        {"folder", song.folder},
         {"status", song.ok ? "ok" : "failed"},
     };
     if (!song.ok) {

@@ -134,8 +134,8 @@ int RunBackup(const BackupOptions& options) {
     if (summary.stoppedByCard) {
         PrintMessage("the card failed; the files after it were not backed up");
     }
-    std::string line = std::to_string(summary.written) + " written, " + std::to_string(summary.skipped) +
-                       " skipped, " + std::to_string(summary.failed) + " failed";
+    std::string line = std::to_string(summary.written) + " written, " + std::to_string(summary.skipped) + " skipped, " +
+                       std::to_string(summary.failed) + " failed";
     if (summary.notReached > 0) {
         line += ", " + std::to_string(summary.notReached) + " not backed up";
     }
