@@ -112,8 +112,9 @@ protected:
     }
 
     nlohmann::json Manifest() const {
-        return nlohmann::json::parse(std::string(reinterpret_cast<const char*>(zqtest::ReadBytes(out / "manifest.json").data()),
-                                                 fs::file_size(out / "manifest.json")));
+        return nlohmann::json::parse(
+            std::string(reinterpret_cast<const char*>(zqtest::ReadBytes(out / "manifest.json").data()),
+                        fs::file_size(out / "manifest.json")));
     }
 
     zqtest::TempDir dir;
@@ -171,7 +172,8 @@ TEST_F(BackupRun, EveryRecordedCellIsTheSingleExportOfItsCellsAndTheManifestDesc
                 EXPECT_EQ(cell["size"], fs::file_size(file));
                 const bool pair = cell["pair"];
                 const ZQApp::CCell first{cell["track"].get<int>() - 1, cell["vtrack"].get<int>() - 1};
-                const ZQApp::CCellOrPair cells = pair ? ZQApp::CCellOrPair::PairOf(first) : ZQApp::CCellOrPair::Single(first);
+                const ZQApp::CCellOrPair cells =
+                    pair ? ZQApp::CCellOrPair::PairOf(first) : ZQApp::CCellOrPair::Single(first);
                 const std::vector<uint8_t> bytes = zqtest::ReadBytes(file);
                 EXPECT_EQ(bytes, SingleExport(song["number"], cells, c.type)) << file;
                 const uint64_t sampleBytes = bytes.size() - (c.type == EWaveFileType::Riff ? 46u : 0u);
@@ -190,7 +192,8 @@ std::map<std::string, std::pair<ino_t, int64_t>> Identities(const fs::path& root
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         struct stat info;
         if (entry.is_regular_file() && ::stat(entry.path().c_str(), &info) == 0) {
-            identities[entry.path().string()] = {info.st_ino, info.st_mtim.tv_sec * 1000000000ll + info.st_mtim.tv_nsec};
+            identities[entry.path().string()] = {info.st_ino,
+                                                 info.st_mtim.tv_sec * 1000000000ll + info.st_mtim.tv_nsec};
         }
     }
     return identities;
