@@ -57,6 +57,10 @@ struct CBackupSummary {
     bool Succeeded() const { return failure.Succeeded() && !cancelled; }
 };
 
+// What the summary says in both programs: "4 written, 1 skipped, 0 failed", and the
+// files not reached when the backup was stopped (", 3 not backed up").
+std::string SummaryText(const CBackupSummary& summary);
+
 // Backs up every recorded cell of every song of the card into the backup folder, one
 // wave file each, described by "manifest.json" there. Files run in parallel, each
 // worker with its own card session and files, reading under the song's shared lock.

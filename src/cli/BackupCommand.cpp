@@ -134,11 +134,7 @@ int RunBackup(const BackupOptions& options) {
     if (summary.stoppedByCard) {
         PrintMessage("the card failed; the files after it were not backed up");
     }
-    std::string line = std::to_string(summary.written) + " written, " + std::to_string(summary.skipped) + " skipped, " +
-                       std::to_string(summary.failed) + " failed";
-    if (summary.notReached > 0) {
-        line += ", " + std::to_string(summary.notReached) + " not backed up";
-    }
+    const std::string line = ZQBackup::SummaryText(summary);
     PrintMessage(line + (summary.cancelled ? " (interrupted)" : ""));
     if (summary.cancelled) {
         return InterruptExitStatus();

@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "ui/AboutDlg.h"
+#include "ui/CardBackup.h"
 #include "ui/DialogUnits.h"
 #include "ui/DriveSelector.h"
 #include "ui/FunctionButton.h"
@@ -22,6 +23,7 @@
 #include "ui/PictureButton.h"
 #include "ui/ProgramSettings.h"
 #include "ui/StereoLinkButton.h"
+#include "ui/logic/IMessageSink.h"
 
 namespace ZQWC {
 
@@ -101,6 +103,7 @@ QLabel* AddImage(const QImage& image, QPoint position, QWidget* parent) {
 
 const QString CZQWCDlg::kTitle = QStringLiteral("RO Duzodo Zivi Revuzorav");
 const QString CZQWCDlg::kAboutEntryText = QStringLiteral("&About RO Duzodo Zivi Revuzorav...");
+const QString CZQWCDlg::kBackUpEntryText = QStringLiteral("&Back Up Whole Card\u2026");
 
 void CZQWCDlg::CTrackButtonCommander::Command(CTrackButton& cell) { dialog_.logic_.CellToggled(cell.CellIndex()); }
 
@@ -216,6 +219,8 @@ void CZQWCDlg::CreateWindowMenu() {
     windowMenu_ = new QMenu(this);
     windowMenu_->addAction(QStringLiteral("Mi&nimize"), this, &QWidget::showMinimized);
     windowMenu_->addSeparator();
+    windowMenu_->addAction(kBackUpEntryText, this, &CZQWCDlg::OnBackUpWholeCard);
+    windowMenu_->addSeparator();
     windowMenu_->addAction(kAboutEntryText, this, &CZQWCDlg::ShowAboutBox);
 
     menuButton_ = new QToolButton(this);
@@ -277,6 +282,19 @@ void CZQWCDlg::OpenCardFolder(const QString& folder) { driveSelector_->OpenFolde
 void CZQWCDlg::ShowAboutBox() {
     CAboutDlg about(this);
     about.exec();
+}
+
+void CZQWCDlg::OnBackUpWholeCard() {
+    const ZQApp::CCardSession& session = logic_.Session();
+    if (session.Songs() == nullptr) {
+        // No card is open: there is nothing to back up.
+        const ZQApp::CResult refused = ZQApp::CResult::Failure(ZQLib::ZQ::NotSeriesCard);
+        services_.messages.ShowWarning(refused.message, session.Root());
+        return;
+    }
+    const CCardBackupServices backup{services_.folderChooser, services_.messages, services_.backupSummary,
+                                     services_.openUrl};
+    RunCardBackup(this, QString::fromStdString(session.Root()), backup);
 }
 
 void CZQWCDlg::SaveCardFolders() {

@@ -32,6 +32,7 @@ class CZQWCDlg : public QDialog, private IMainDialogView {
 public:
     static const QString kTitle;
     static const QString kAboutEntryText;
+    static const QString kBackUpEntryText;
 
     // Turns the cells' clicks into the selection.
     class CTrackButtonCommander : public CTrackButton::ICommander {
@@ -58,6 +59,9 @@ public:
     void OpenCardFolder(const QString& folder);
     // Shows the about box modally.
     void ShowAboutBox();
+    // "Back Up Whole Card…": every recorded cell of every song of the open card into a
+    // folder the user chooses.
+    void OnBackUpWholeCard();
 
     const CMainDialogLogic& Logic() const { return logic_; }
     CMainDialogLogic& Logic() { return logic_; }
