@@ -405,8 +405,8 @@ CResult ManifestFailure(const ZQLib::CResultDetail& failure) {
 }  // namespace
 
 std::string SummaryText(const CBackupSummary& summary) {
-    std::string text = std::to_string(summary.written) + " written, " + std::to_string(summary.skipped) +
-                       " skipped, " + std::to_string(summary.failed) + " failed";
+    std::string text = std::to_string(summary.written) + " written, " + std::to_string(summary.skipped) + " skipped, " +
+                       std::to_string(summary.failed) + " failed";
     if (summary.notReached > 0) {
         text += ", " + std::to_string(summary.notReached) + " not backed up";
     }

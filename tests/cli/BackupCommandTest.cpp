@@ -84,7 +84,8 @@ TEST_F(BackupCommand, ADamagedSongIsNamedAndTheExitStatusIsTheFirstFailure) {
 
     const clitest::CRunResult damaged = clitest::RunZqcard({"backup", card.string(), out.string(), "--format", "aiff"});
     EXPECT_EQ(damaged.status, 8);
-    EXPECT_THAT(damaged.err, HasSubstr("zqcard: 0001 Night_Drive_/0001_03_02.aif (3/2): Failed to read track.: cell 3/2"));
+    EXPECT_THAT(damaged.err,
+                HasSubstr("zqcard: 0001 Night_Drive_/0001_03_02.aif (3/2): Failed to read track.: cell 3/2"));
     EXPECT_THAT(damaged.err, HasSubstr("zqcard: 2 written, 0 skipped, 2 failed\n"));
     EXPECT_TRUE(fs::exists(out / "0002 Four Track" / "0002_02_01.aif"));
 }

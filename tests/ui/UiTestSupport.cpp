@@ -109,7 +109,16 @@ QString DialogHarness::MakeFolder(const std::string& name) {
 
 CMainDialogServices DialogHarness::Services() {
     const std::vector<CMountedVolume> listed = volumes;
-    return CMainDialogServices{*settings_, messages, folderChooser, fileDialogs, [listed] { return listed; }};
+    CMainDialogServices services{*settings_, messages, folderChooser, fileDialogs, [listed] { return listed; }};
+    services.backupSummary = [this](QWidget*, const QString& text, const QString& detail) {
+        backupSummaries.emplace_back(text, detail);
+        return openBackupFolder;
+    };
+    services.openUrl = [this](const QUrl& url) {
+        openedUrls.push_back(url);
+        return true;
+    };
+    return services;
 }
 
 CZQWCDlg& DialogHarness::Open() {

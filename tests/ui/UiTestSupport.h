@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <filesystem>
 #include <functional>
@@ -126,6 +127,11 @@ public:
     PreparedFolderChooser folderChooser;
     AnsweringFileDialogRunner fileDialogs;
     std::vector<ZQWC::CMountedVolume> volumes;
+    // The summaries of card backups shown (text and detail), the answer to them (true:
+    // open the folder), and the folders opened instead of starting a file manager.
+    std::vector<std::pair<QString, QString>> backupSummaries;
+    bool openBackupFolder = false;
+    std::vector<QUrl> openedUrls;
 
 private:
     zqtest::TempDir dir_;
