@@ -113,7 +113,8 @@ TEST_F(CardBackupWindow, CancelInTheProgressDialogLeavesOnlyWholeFiles) {
 
     EXPECT_TRUE(progressShown);
     ASSERT_EQ(harness.backupSummaries.size(), 1u);
-    EXPECT_TRUE(harness.backupSummaries[0].first.startsWith("Backup cancelled: ")) << harness.backupSummaries[0].first.toStdString();
+    EXPECT_TRUE(harness.backupSummaries[0].first.startsWith("Backup cancelled: "))
+        << harness.backupSummaries[0].first.toStdString();
     EXPECT_TRUE(harness.backupSummaries[0].first.contains("not backed up"));
     for (const std::string& file : FilesBelow(out)) {
         EXPECT_NE(fs::path(file).filename().string()[0], '.') << "no temporary file is left: " << file;
