@@ -42,9 +42,8 @@ constexpr size_t kChunkBlocks = 1024;
 uint32_t BlocksOfMinutes(int minutes) { return static_cast<uint32_t>(uint64_t{60} * minutes * kRate / 16); }
 
 fs::path Work() {
-    static const fs::path folder =
-        (fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path()) /
-        ("zq-backup-bench-" + std::to_string(::getpid()));
+    static const fs::path folder = (fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path()) /
+                                   ("zq-backup-bench-" + std::to_string(::getpid()));
     return folder;
 }
 
@@ -159,8 +158,8 @@ void BM_ExportOneAfterAnother(benchmark::State& state) {
         Record("export one after another", seconds);
     }
     state.counters["CPU s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
-    state.counters["Msamples/s"] = benchmark::Counter(double(BlocksOfMinutes(4)) * 16 * kCells,
-                                                      benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["Msamples/s"] =
+        benchmark::Counter(double(BlocksOfMinutes(4)) * 16 * kCells, benchmark::Counter::kIsIterationInvariantRate);
     fs::remove_all(out);
 }
 
@@ -189,8 +188,8 @@ void BM_Backup(benchmark::State& state) {
         Record("backup, " + std::to_string(jobs) + " job" + (jobs > 1 ? "s" : ""), seconds);
     }
     state.counters["CPU s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
-    state.counters["Msamples/s"] = benchmark::Counter(double(BlocksOfMinutes(4)) * 16 * kCells,
-                                                      benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["Msamples/s"] =
+        benchmark::Counter(double(BlocksOfMinutes(4)) * 16 * kCells, benchmark::Counter::kIsIterationInvariantRate);
     fs::remove_all(out);
 }
 

@@ -60,14 +60,17 @@ public:
             failure = ZQLib::CResultDetail::FromErrno(folder, errno);
             return false;
         }
-        if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            failure = errno == EWOULDBLOCK
-                          ? ZQLib::CResultDetail::Of(folder, "another backup into this folder is running")
-                          : ZQLib::CResultDetail::FromErrno(folder, errno);
-            // A file system without locks serves one backup all the same.
-            return errno == ENOLCK || errno == EOPNOTSUPP ? true : false;
+        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+            return true;
         }
-        return true;
+        const int lockError = errno;
+        if (lockError == ENOLCK || lockError == EOPNOTSUPP) {
+            return true;  // a file system without locks serves one backup all the same
+        }
+        failure = lockError == EWOULDBLOCK
+                      ? ZQLib::CResultDetail::Of(folder, "another backup into this folder is running")
+                      : ZQLib::CResultDetail::FromErrno(folder, lockError);
+        return false;
     }
 
 private:

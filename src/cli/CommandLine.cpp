@@ -138,12 +138,12 @@ int RunCommandLine(int argc, char** argv) {
         ->check(kPath)
         ->type_name("");
     backupCommand->add_option("--format", backup.format, "wav (RIFF WAVE, the default) or aiff (AIFF)")
-        ->check(CLI::IsMember({"wav", "aiff", "aif"}))
+        ->check(CLI::IsMember({"wav", "aiff", "aif"}).description(""))
         ->type_name("FORMAT");
     backupCommand->add_flag("--pairs", backup.pairs,
                             "write the stereo pairs the model links by default as one stereo file each");
     backupCommand->add_option("-j,--jobs", backup.jobs, "files written at once (default: one per processor core)")
-        ->check(CLI::Range(1u, 256u))
+        ->check(CLI::Range(1u, 256u).description(""))
         ->type_name("N");
     backupCommand->add_flag("-q,--quiet", backup.quiet, "show no progress bar");
     backupCommand->footer(
