@@ -405,6 +405,40 @@ CResult ManifestFailure(const ZQLib::CResultDetail& failure) {
     return CResult::Failure(full ? NoFreeSpace : WaveWriteError, failure);
 }
 
+// Counts what became of every song and file, and finds the first failure in the card's
+// order.
+void CountOutcomes(CBackupSummary& summary) {
+    for (const CBackupSong& song : summary.songs) {
+        if (!song.failure.Succeeded()) {
+            ++summary.failed;
+            ++summary.failedSongs;
+            if (summary.failure.Succeeded()) {
+                summary.failure = song.failure;
+            }
+        }
+        for (const CBackupCell& cell : song.cells) {
+            switch (cell.state) {
+            case ECellState::Written:
+                ++summary.written;
+                break;
+            case ECellState::Skipped:
+                ++summary.skipped;
+                break;
+            case ECellState::Failed:
+                ++summary.failed;
+                if (summary.failure.Succeeded()) {
+                    summary.failure = cell.failure;
+                }
+                break;
+            case ECellState::Pending:
+            case ECellState::Cancelled:
+                ++summary.notReached;
+                break;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 std::string SummaryText(const CBackupSummary& summary) {
@@ -548,35 +582,7 @@ CBackupSummary RunBackup(const CBackupOptions& options, IBackupListener& listene
     ZQLib::CResultDetail manifestFailure;
     const bool manifestWritten = manifest.Write(ManifestOf(former, card, summary.songs), manifestFailure);
 
-    for (const CBackupSong& song : summary.songs) {
-        if (!song.failure.Succeeded()) {
-            ++summary.failed;
-            ++summary.failedSongs;
-            if (summary.failure.Succeeded()) {
-                summary.failure = song.failure;
-            }
-        }
-        for (const CBackupCell& cell : song.cells) {
-            switch (cell.state) {
-            case ECellState::Written:
-                ++summary.written;
-                break;
-            case ECellState::Skipped:
-                ++summary.skipped;
-                break;
-            case ECellState::Failed:
-                ++summary.failed;
-                if (summary.failure.Succeeded()) {
-                    summary.failure = cell.failure;
-                }
-                break;
-            case ECellState::Pending:
-            case ECellState::Cancelled:
-                ++summary.notReached;
-                break;
-            }
-        }
-    }
+    CountOutcomes(summary);
     if (!manifestWritten && summary.failure.Succeeded()) {
         summary.failure = ManifestFailure(manifestFailure);
     }
