@@ -14,6 +14,7 @@ set(forbidden_wavefile "${forbidden_codec}")
 set(forbidden_cardfs "${forbidden_codec}")
 set(forbidden_convert "${forbidden_codec}")
 set(forbidden_app "${qt_headers}|${terminal_headers}")
+set(forbidden_backup "${qt_headers}|${terminal_headers}")
 set(forbidden_cli "${qt_headers}")
 set(forbidden_ui "${terminal_headers}")
 # The window program's rules without the window system.

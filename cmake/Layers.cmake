@@ -1,8 +1,9 @@
 # The folders of src/ depend one way. The layers are listed from the lowest up: a folder
 # may use (link to and include from) the folders before it. Each front end may use every
 # layer, but not the other front end. The core, codec to app, uses the standard library
-# and POSIX alone; soundfile, above it, reads any audio file with libsndfile and libsoxr.
-set(ZQ_LAYERS codec base wavefile cardfs convert app soundfile)
+# and POSIX alone; soundfile, above it, reads any audio file with libsndfile and libsoxr;
+# backup, above that, backs a whole card up (nlohmann-json, OpenSSL's libcrypto).
+set(ZQ_LAYERS codec base wavefile cardfs convert app soundfile backup)
 set(ZQ_FRONT_ENDS cli ui)
 
 # The folders that `folder` may use, itself not included.

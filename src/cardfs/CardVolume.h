@@ -110,6 +110,10 @@ public:
     // How long a load, export or import waits for a song that another program is
     // changing (or, for an import, reading) before it gives up.
     std::chrono::milliseconds lockWait = kSongLockWait;
+    // What a cancelled export leaves: a valid file of the frames written so far, put in
+    // place (an export the user chose), or nothing at all (a backup, whose files are
+    // either whole or absent).
+    bool keepCancelledExport = true;
 
 private:
     // Takes the lock of `target` (Shared to read it, Exclusive to change it) and

@@ -159,6 +159,36 @@ int RunCommandLine(int argc, char** argv) {
                           "         converts the file to the song's rate and 16 bits into tracks 1-2, V-track 1");
     importCommand->callback([&] { run = [&] { return RunImport(importing); }; });
 
+    BackupOptions backup;
+    CLI::App* backupCommand = app.add_subcommand("backup", "Back up every recorded cell of every song into a folder");
+    backupCommand->group("Commands");
+    AddCard(*backupCommand, backup.card);
+    backupCommand->add_option("DIR", backup.folder, "the backup folder; made when missing")
+        ->required()
+        ->check(kPath)
+        ->type_name("");
+    backupCommand->add_option("--format", backup.format, "wav (RIFF WAVE, the default) or aiff (AIFF)")
+        ->check(CLI::IsMember({"wav", "aiff", "aif"}).description(""))
+        ->type_name("FORMAT");
+    backupCommand->add_flag("--pairs", backup.pairs,
+                            "write the stereo pairs the model links by default as one stereo file each");
+    backupCommand->add_option("-j,--jobs", backup.jobs, "files written at once (default: one per processor core)")
+        ->check(CLI::Range(1u, 256u).description(""))
+        ->type_name("N");
+    backupCommand->add_flag("-q,--quiet", backup.quiet, "show no progress bar");
+    backupCommand->footer(
+        "Each song gets a folder \"NNNN NAME\" (its number and its name, made safe for a file\n"
+        "name) with one file per recorded cell, NNNN_TT_VV.wav (a pair NNNN_TTUU_VV.wav), from\n"
+        "the song's start to the cell's last take event. DIR/manifest.json lists every song\n"
+        "and file with its frames, size and SHA-256. Running it again writes only what is\n"
+        "missing or changed: a file that matches its manifest entry is kept as it is. Files\n"
+        "are written beside their names and renamed into place when complete, so Ctrl-C or a\n"
+        "crash leaves only whole files. A song or a file that fails does not stop the\n"
+        "others; the exit status is the first failure's. The files written are printed,\n"
+        "then a summary line.\n\n"
+        "Example: zqcard backup /media/card ~/card-backup --pairs");
+    backupCommand->callback([&] { run = [&] { return RunBackup(backup); }; });
+
     DemoOptions demo;
     CLI::App* demoCommand = app.add_subcommand("demo", "Write a demo card with a few songs into a folder");
     demoCommand->group("Commands");

@@ -45,6 +45,16 @@ struct ImportOptions {
 };
 int RunImport(const ImportOptions& options);
 
+struct BackupOptions {
+    std::string card;
+    std::string folder;
+    std::string format = "wav";  // "wav", "aiff" or "aif"
+    bool pairs = false;
+    unsigned jobs = 0;  // 0: one per processor core
+    bool quiet = false;
+};
+int RunBackup(const BackupOptions& options);
+
 struct DemoOptions {
     std::string folder;
     bool force = false;

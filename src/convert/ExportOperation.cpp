@@ -166,6 +166,10 @@ bool CCardVolume::Export(uint8_t cellA, uint8_t cellB, bool stereo) {
     uint32_t position = range->first;
     for (; position < range->last; ++position) {
         if (progress && !progress->SetPosition(position)) {
+            if (!keepCancelledExport) {
+                // Nothing is left: the new file goes with `replacement`.
+                return Succeed();
+            }
             // Cancelled: a valid file of the frames written so far is kept.
             waveFile->frameCount = (position - range->first) * 16;
             break;

@@ -1,13 +1,15 @@
 #pragma once
 
+#include <QString>
+
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "ui/CardBackup.h"
 #include "ui/logic/MountTable.h"
 
 class QMimeData;
-class QString;
 class QWidget;
 
 namespace ZQWC {
@@ -23,17 +25,14 @@ void OpenFolderOnDesktop(const QString& folder);
 // returns when the drag is over.
 void DragFilesOut(QWidget* source, QMimeData* files);
 
-// What the main dialog needs from outside: the program's settings, where messages go,
-// how a folder is asked for, how the file dialogs are shown, the mounted volumes, how a
-// folder is opened on the desktop and how files are dragged out. The program passes the
-// real ones, the tests their own.
 // Why the system has no sound output for the program, or an empty text (CellPlayback.cpp).
 std::string SystemAudioOutputProblem();
 
 // What the main dialog needs from outside: the program's settings, where messages go,
-// how a folder is asked for, how the file dialogs are shown, the mounted volumes, and
-// why no sound can be played (an empty text when an audio output exists).
-// The program passes the real ones, the tests their own.
+// how a folder is asked for, how the file dialogs are shown, the mounted volumes, how a
+// folder is opened on the desktop, how files are dragged out, why no sound can be played
+// (an empty text when an audio output exists) and the summary box at the end of a card
+// backup. The program passes the real ones, the tests their own.
 struct CMainDialogServices {
     CProgramSettings& settings;
     IMessageSink& messages;
@@ -43,6 +42,7 @@ struct CMainDialogServices {
     std::function<void(const QString&)> openFolder = OpenFolderOnDesktop;
     std::function<void(QWidget*, QMimeData*)> dragFiles = DragFilesOut;
     std::function<std::string()> audioOutputProblem = SystemAudioOutputProblem;
+    std::function<bool(QWidget*, const QString&, const QString&)> backupSummary = ShowBackupSummary;
 };
 
 }  // namespace ZQWC

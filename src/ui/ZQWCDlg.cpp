@@ -29,6 +29,7 @@
 
 #include "cardfs/ResultCode.h"
 #include "ui/AboutDlg.h"
+#include "ui/CardBackup.h"
 #include "ui/DialogUnits.h"
 #include "ui/DriveSelector.h"
 #include "ui/FunctionButton.h"
@@ -149,6 +150,7 @@ QLabel* AddImage(const QImage& image, QPoint position, QWidget* parent) {
 
 const QString CZQWCDlg::kTitle = QStringLiteral("RO Duzodo Zivi Revuzorav");
 const QString CZQWCDlg::kAboutEntryText = QStringLiteral("&About RO Duzodo Zivi Revuzorav...");
+const QString CZQWCDlg::kBackUpEntryText = QStringLiteral("&Back Up Whole Card\u2026");
 
 void CZQWCDlg::CTrackButtonCommander::Command(CTrackButton& cell) { dialog_.logic_.CellToggled(cell.CellIndex()); }
 
@@ -416,6 +418,19 @@ void CZQWCDlg::ShowAboutBox() {
     about.exec();
 }
 
+void CZQWCDlg::OnBackUpWholeCard() {
+    const ZQApp::CCardSession& session = logic_.Session();
+    if (session.Songs() == nullptr) {
+        // No card is open: there is nothing to back up.
+        const ZQApp::CResult refused = ZQApp::CResult::Failure(ZQLib::ZQ::NotSeriesCard);
+        services_.messages.ShowWarning(refused.message, session.Root());
+        return;
+    }
+    const CCardBackupServices backup{services_.folderChooser, services_.messages, services_.backupSummary,
+                                     services_.openFolder};
+    RunCardBackup(this, QString::fromStdString(session.Root()), backup);
+}
+
 void CZQWCDlg::SaveCardFolders() {
     services_.settings.SetCardFolders(driveSelector_->CardFolders());
     services_.settings.Sync();
@@ -555,7 +570,8 @@ void CZQWCDlg::CreateMenus() {
     exportSelected_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     importFile_ = file->addAction(QStringLiteral("&Import\u2026"), this, [this] { RunImport(); });
     importFile_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
-    // Commands on the card as a whole join the File menu here, after the conversions.
+    file->addSeparator();
+    backUpCard_ = file->addAction(kBackUpEntryText, this, &CZQWCDlg::OnBackUpWholeCard);
     file->addSeparator();
     quit_ = file->addAction(QStringLiteral("&Quit"), this, &QDialog::reject);
     quit_->setShortcut(StandardKey(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));

@@ -43,6 +43,7 @@ class CZQWCDlg : public QDialog, private IMainDialogView {
 public:
     static const QString kTitle;
     static const QString kAboutEntryText;
+    static const QString kBackUpEntryText;
 
     // Turns the cells' clicks into the selection.
     class CTrackButtonCommander : public CTrackButton::ICommander {
@@ -79,6 +80,9 @@ public:
     void CheckCardStillThere();
     // Opens the song overview window on the current song, or brings it to the front.
     void OnSongOverview();
+    // "Back Up Whole Card…": every recorded cell of every song of the open card into a
+    // folder the user chooses.
+    void OnBackUpWholeCard();
 
     const CMainDialogLogic& Logic() const { return logic_; }
     CMainDialogLogic& Logic() { return logic_; }
@@ -105,6 +109,7 @@ public:
     QMenu* RecentMenu() const { return recentMenu_; }
     QAction* ExportSelectedAction() const { return exportSelected_; }
     QAction* ImportAction() const { return importFile_; }
+    QAction* BackUpCardAction() const { return backUpCard_; }
     QAction* QuitAction() const { return quit_; }
     QAction* SelectAllRecordedAction() const { return selectAllRecorded_; }
     QAction* ClearSelectionAction() const { return clearSelection_; }
@@ -195,6 +200,7 @@ private:
     QMenu* recentMenu_ = nullptr;
     QAction* exportSelected_ = nullptr;
     QAction* importFile_ = nullptr;
+    QAction* backUpCard_ = nullptr;
     QAction* quit_ = nullptr;
     QAction* selectAllRecorded_ = nullptr;
     QAction* clearSelection_ = nullptr;

@@ -125,6 +125,7 @@ TEST_F(Desktop, TheMenuBarHoldsFileEditViewAndHelpWithTheirShortcuts) {
         {dialog.RecentMenu()->menuAction(), "Open &Recent", {}},
         {dialog.ExportSelectedAction(), "&Export Selected\u2026", QKeySequence("Ctrl+E")},
         {dialog.ImportAction(), "&Import\u2026", QKeySequence("Ctrl+I")},
+        {dialog.BackUpCardAction(), "&Back Up Whole Card\u2026", {}},
         {dialog.QuitAction(), "&Quit", QKeySequence("Ctrl+Q")},
         {dialog.SelectAllRecordedAction(), "Select &All Recorded", QKeySequence("Ctrl+A")},
         {dialog.ClearSelectionAction(), "&Clear Selection", QKeySequence("Ctrl+Shift+A")},

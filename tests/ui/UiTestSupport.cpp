@@ -109,14 +109,19 @@ QString DialogHarness::MakeFolder(const std::string& name) {
 
 CMainDialogServices DialogHarness::Services() {
     // The machine's sound system is left alone: the tests say whether there is an output.
-    return CMainDialogServices{*settings_,
-                               messages,
-                               folderChooser,
-                               fileDialogs,
-                               [this] { return volumes; },
-                               [this](const QString& folder) { openFolder(folder); },
-                               [this](QWidget* source, QMimeData* data) { dragFiles(source, data); },
-                               [] { return std::string("No audio output is available on this computer."); }};
+    CMainDialogServices services{*settings_,
+                                 messages,
+                                 folderChooser,
+                                 fileDialogs,
+                                 [this] { return volumes; },
+                                 [this](const QString& folder) { openFolder(folder); },
+                                 [this](QWidget* source, QMimeData* data) { dragFiles(source, data); },
+                                 [] { return std::string("No audio output is available on this computer."); }};
+    services.backupSummary = [this](QWidget*, const QString& text, const QString& detail) {
+        backupSummaries.emplace_back(text, detail);
+        return openBackupFolder;
+    };
+    return services;
 }
 
 CZQWCDlg& DialogHarness::Open() {

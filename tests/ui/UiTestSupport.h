@@ -3,6 +3,7 @@
 #include <QMimeData>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <filesystem>
 #include <functional>
@@ -146,6 +147,10 @@ public:
     std::function<void(QWidget*, QMimeData*)> dragFiles = [](QWidget*, QMimeData* data) { delete data; };
     AnsweringFileDialogRunner fileDialogs;
     std::vector<ZQWC::CMountedVolume> volumes;
+    // The summaries of card backups shown (text and detail) and the answer to them (true:
+    // open the folder).
+    std::vector<std::pair<QString, QString>> backupSummaries;
+    bool openBackupFolder = false;
 
 private:
     zqtest::TempDir dir_;

@@ -1,0 +1,107 @@
+#include "ui/CardBackup.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QWidget>
+
+#include "backup/BackupRun.h"
+#include "ui/FolderChooser.h"
+#include "ui/ProgressDlg.h"
+#include "ui/logic/IMessageSink.h"
+
+namespace ZQWC {
+
+namespace {
+
+// The backup's progress in the progress dialog: one bar for the whole card, the file
+// being written in the title, Cancel to stop.
+class CBackupProgressWindow : public ZQBackup::IBackupListener {
+public:
+    explicit CBackupProgressWindow(CProgressDlg& dialog) : dialog_(dialog) {}
+
+    bool Progress(const ZQBackup::CBackupProgress& progress) override {
+        if (!ranged_) {
+            dialog_.SetRange(0, static_cast<int64_t>(std::max<uint64_t>(progress.totalBlocks, 1)));
+            ranged_ = true;
+        }
+        if (progress.cell != shown_) {
+            shown_ = progress.cell;
+            dialog_.SetText(progress.cell == nullptr
+                                ? std::string(kBackupTitle)
+                                : progress.song->info.folder + " " + progress.cell->cells.Text() + " backing up...");
+        }
+        // The bar is redrawn when its percentage changes; Cancel is seen at every call.
+        return dialog_.SetPos(static_cast<int64_t>(progress.doneBlocks)) && !dialog_.PumpMessages();
+    }
+
+private:
+    CProgressDlg& dialog_;
+    bool ranged_ = false;
+    const ZQBackup::CBackupCell* shown_ = nullptr;
+};
+
+QString Text(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+void RunCardBackup(QWidget* parent, const QString& cardRoot, const CCardBackupServices& services) {
+    const QString folder = services.folderChooser.ChooseFolder(parent, QDir::homePath());
+    if (folder.isEmpty()) {
+        return;
+    }
+    ZQBackup::CBackupOptions options;
+    options.card = cardRoot.toStdString();
+    options.folder = folder.toStdString();
+
+    ZQBackup::CBackupSummary summary;
+    {
+        CProgressDlg dialog;
+        dialog.CreateModeless(QString::fromLatin1(kBackupTitle), parent);
+        CBackupProgressWindow window(dialog);
+        summary = ZQBackup::RunBackup(options, window);
+        dialog.Destroy();
+    }
+    if (summary.songs.empty() && !summary.failure.Succeeded()) {
+        // The folder or the card cannot be used: nothing was done.
+        services.messages.ShowWarning(summary.failure.message, summary.failure.detail.Text());
+        return;
+    }
+    QString text;
+    QString detail = folder;
+    const QString counts = Text(ZQBackup::SummaryText(summary)) + QStringLiteral(".");
+    if (summary.cancelled) {
+        text = QStringLiteral("Backup cancelled: ") + counts;
+    } else if (!summary.failure.Succeeded()) {
+        text = QStringLiteral("Card backed up with failures: ") + counts;
+        const std::string first = summary.failure.detail.Empty()
+                                      ? summary.failure.message
+                                      : summary.failure.message + " " + summary.failure.detail.Text();
+        detail = Text(first) + QStringLiteral("\n\nEvery failure is listed in ") + Text(summary.manifestPath) +
+                 QStringLiteral(".");
+    } else {
+        text = QStringLiteral("Card backed up: ") + counts;
+    }
+    if (services.showSummary(parent, text, detail)) {
+        services.openFolder(folder);
+    }
+}
+
+bool ShowBackupSummary(QWidget* parent, const QString& text, const QString& detail) {
+    const QString caption = parent != nullptr ? parent->window()->windowTitle() : QString();
+    QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* open = box.addButton(QStringLiteral("&Open Folder"), QMessageBox::ActionRole);
+    if (!detail.isEmpty()) {
+        box.setInformativeText(detail);
+        if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+            label->setTextFormat(Qt::PlainText);  // paths, shown as they are
+        }
+    }
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+    return box.clickedButton() == open;
+}
+
+}  // namespace ZQWC

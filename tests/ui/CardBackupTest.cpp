@@ -1,0 +1,134 @@
+// "Back Up Whole Card…" from the window menu on the offscreen platform: the folder asked
+// for, the files written, the summary and the folder opened from it, a second run, a
+// cancel during the run, and no card open.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+
+#include <filesystem>
+#include <string>
+
+#include "../backup/BackupCards.h"
+#include "UiTestSupport.h"
+#include "ui/ProgressDlg.h"
+#include "ui/ZQWCDlg.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zquitest::DialogHarness;
+
+QAction* BackUpEntry(ZQWC::CZQWCDlg& dialog) {
+    QAction* entry = dialog.BackUpCardAction();
+    return entry != nullptr && entry->text() == ZQWC::CZQWCDlg::kBackUpEntryText ? entry : nullptr;
+}
+
+std::vector<std::string> FilesBelow(const fs::path& root) {
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file()) {
+            files.push_back(fs::relative(entry.path(), root).string());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+class CardBackupWindow : public ::testing::Test {
+protected:
+    void SetUp() override { out = harness.folder() / "backup"; }
+
+    ZQWC::CZQWCDlg& OpenCard(uint32_t repeats = 1) {
+        const fs::path card = harness.folder() / "card";
+        backuptest::BuildBackupCard(card, repeats);
+        ZQWC::CZQWCDlg& dialog = harness.OpenShown();
+        dialog.OpenCardFolder(QString::fromStdString(card.string()));
+        return dialog;
+    }
+
+    DialogHarness harness;
+    fs::path out;
+};
+
+TEST_F(CardBackupWindow, TheMenuEntryWritesEveryFileAndTheSummaryOpensTheFolder) {
+    ZQWC::CZQWCDlg& dialog = OpenCard();
+    QAction* entry = BackUpEntry(dialog);
+    ASSERT_NE(entry, nullptr);
+    harness.folderChooser.answer = QString::fromStdString(out.string());
+    harness.openBackupFolder = true;
+    QStringList opened;
+    harness.openFolder = [&opened](const QString& folder) { opened << folder; };
+    entry->trigger();
+
+    EXPECT_EQ(harness.folderChooser.asked, 1);
+    EXPECT_TRUE(harness.messages.messages.empty());
+    EXPECT_EQ(FilesBelow(out),
+              (std::vector<std::string>{"0001 Night_Drive_/0001_01_01.wav", "0001 Night_Drive_/0001_03_02.wav",
+                                        "0001 Night_Drive_/0001_05_01.wav", "0002 Four Track/0002_02_01.wav",
+                                        "manifest.json"}));
+    ASSERT_EQ(harness.backupSummaries.size(), 1u);
+    EXPECT_EQ(harness.backupSummaries[0].first, "Card backed up: 4 written, 0 skipped, 0 failed.");
+    EXPECT_EQ(harness.backupSummaries[0].second, QString::fromStdString(out.string()));
+    EXPECT_EQ(opened, QStringList{QString::fromStdString(out.string())});
+    EXPECT_TRUE(dialog.isEnabled()) << "the main dialog is enabled again";
+
+    // Again, without opening the folder: everything is there already.
+    harness.openBackupFolder = false;
+    dialog.OnBackUpWholeCard();
+    ASSERT_EQ(harness.backupSummaries.size(), 2u);
+    EXPECT_EQ(harness.backupSummaries[1].first, "Card backed up: 0 written, 4 skipped, 0 failed.");
+    EXPECT_EQ(opened.size(), 1);
+
+    // A folder dialog cancelled does nothing.
+    harness.folderChooser.answer.clear();
+    dialog.OnBackUpWholeCard();
+    EXPECT_EQ(harness.backupSummaries.size(), 2u);
+}
+
+TEST_F(CardBackupWindow, CancelInTheProgressDialogLeavesOnlyWholeFiles) {
+    ZQWC::CZQWCDlg& dialog = OpenCard(600);
+    harness.folderChooser.answer = QString::fromStdString(out.string());
+    bool progressShown = false;
+    // Presses Cancel in the progress dialog once it is up.
+    QTimer canceller;
+    QObject::connect(&canceller, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* progress = qobject_cast<ZQWC::CProgressDlg*>(widget); progress && progress->isVisible()) {
+                progressShown = true;
+                EXPECT_FALSE(dialog.isEnabled()) << "the main dialog waits for the backup";
+                progress->CancelButton()->click();
+                canceller.stop();
+            }
+        }
+    });
+    canceller.start(20);
+    dialog.OnBackUpWholeCard();
+
+    EXPECT_TRUE(progressShown);
+    ASSERT_EQ(harness.backupSummaries.size(), 1u);
+    EXPECT_TRUE(harness.backupSummaries[0].first.startsWith("Backup cancelled: "))
+        << harness.backupSummaries[0].first.toStdString();
+    EXPECT_TRUE(harness.backupSummaries[0].first.contains("not backed up"));
+    for (const std::string& file : FilesBelow(out)) {
+        EXPECT_NE(fs::path(file).filename().string()[0], '.') << "no temporary file is left: " << file;
+    }
+    EXPECT_TRUE(dialog.isEnabled());
+}
+
+TEST_F(CardBackupWindow, WithoutACardNothingIsAsked) {
+    ZQWC::CZQWCDlg& dialog = harness.OpenShown();
+    dialog.OpenCardFolder(QString::fromStdString(harness.MakeFolder("plain").toStdString()));
+    harness.messages.messages.clear();
+    harness.folderChooser.answer = QString::fromStdString(out.string());
+    dialog.OnBackUpWholeCard();
+    EXPECT_EQ(harness.folderChooser.asked, 0);
+    EXPECT_EQ(harness.messages.messages.size(), 1u);
+    EXPECT_TRUE(harness.backupSummaries.empty());
+    EXPECT_FALSE(fs::exists(out));
+}
+
+}  // namespace
