@@ -48,16 +48,14 @@ endfunction()
 # Fails the configuration when a target of src/ links to a target of a folder it may not
 # use (a link up, sideways or in a circle), and writes, for the include check run by the
 # tests, the folders each folder's targets link to, directly or through others.
+# ZQ_BUILT_FOLDERS names the folders of src/ this build added; the others (the window
+# program without ZQ_BUILD_UI) are left out of the check.
 function(zq_check_layers)
-  set(folders ${ZQ_LAYERS} ${ZQ_FRONT_ENDS})
   set(report "")
-  foreach(folder ${folders})
-    if(NOT IS_DIRECTORY ${PROJECT_SOURCE_DIR}/src/${folder})
-      continue()
-    endif()
+  foreach(folder ${ZQ_BUILT_FOLDERS})
     get_property(targets DIRECTORY ${PROJECT_SOURCE_DIR}/src/${folder} PROPERTY BUILDSYSTEM_TARGETS)
     if(NOT targets)
-      continue()  # a folder left out of this build
+      continue()
     endif()
     zq_layers_below(${folder} allowed)
     set(used "")
