@@ -1,6 +1,7 @@
 #include "app/SongOverview.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <set>
 
@@ -203,6 +204,21 @@ CResult ComputePeaks(CCardSession& session, CSongOverview& overview, int columns
     }
     overview.columns = columns;
     return result;
+}
+
+double TimeTickStep(double minSeconds) {
+    if (!(minSeconds > 0) || !std::isfinite(minSeconds)) {
+        return 1;
+    }
+    double power = std::pow(10.0, std::floor(std::log10(minSeconds)));
+    for (;;) {
+        for (const double factor : {1.0, 2.0, 5.0}) {
+            if (factor * power >= minSeconds) {
+                return factor * power;
+            }
+        }
+        power *= 10;
+    }
 }
 
 }  // namespace ZQApp

@@ -130,4 +130,8 @@ private:
 // a success, `overview.columns` stays 0 and the peaks are incomplete.
 CResult ComputePeaks(CCardSession& session, CSongOverview& overview, int columns, const CCancelFlag* cancel = nullptr);
 
+// The step between two labelled ticks of a song's time axis, in seconds: the first of 1,
+// 2 or 5 times a power of ten that is at least `minSeconds` (1 when that is not above 0).
+double TimeTickStep(double minSeconds);
+
 }  // namespace ZQApp

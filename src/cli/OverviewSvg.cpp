@@ -60,24 +60,6 @@ std::string XmlText(const std::string& raw) {
     return text;
 }
 
-// The step between two labelled ticks: the first of 1, 2, 5 times a power of ten
-// seconds that leaves at least `minPixels` between them.
-double TickStep(double seconds, double minPixels) {
-    if (seconds <= 0) {
-        return 1;
-    }
-    const double wanted = seconds * minPixels / kPlotWidth;
-    double power = std::pow(10.0, std::floor(std::log10(wanted)));
-    for (;;) {
-        for (const double factor : {1.0, 2.0, 5.0}) {
-            if (factor * power >= wanted) {
-                return factor * power;
-            }
-        }
-        power *= 10;
-    }
-}
-
 std::string SecondsText(double seconds, double step) {
     return step >= 1 ? Format("%.0f", seconds) : step >= 0.1 ? Format("%.1f", seconds) : Format("%.2f", seconds);
 }
@@ -96,7 +78,7 @@ public:
         svg += Format("<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\"/>\n", kLabelWidth, kAxisHeight - 6,
                       kLabelWidth + kPlotWidth, kAxisHeight - 6);
         const double seconds = overview_.sampleRate == 0 ? 0.0 : double(overview_.Frames()) / overview_.sampleRate;
-        const double step = TickStep(seconds, 80);
+        const double step = seconds > 0 ? ZQApp::TimeTickStep(seconds * 80 / kPlotWidth) : 1;  // 80 px at least
         for (int i = 0;; ++i) {
             const double at = i * step;
             if (at > seconds + 1e-9) {

@@ -316,7 +316,8 @@ bool CSoundFileStream::CheckRead(uint64_t got, uint32_t frames) {
     return Fail("the audio ends after " + where + " (truncated " + format_.container + ")");
 }
 
-bool CSoundFileStream::ReadShorts(int16_t* samples, uint32_t frames) {
+template <typename Sample, typename ReadFunction>
+bool CSoundFileStream::ReadFrames(Sample* samples, uint32_t frames, ReadFunction read) {
     if (file_ == nullptr) {
         return false;
     }
@@ -325,27 +326,19 @@ bool CSoundFileStream::ReadShorts(int16_t* samples, uint32_t frames) {
     }
     uint64_t done = 0;
     sf_count_t got = 0;
-    while (done < frames && (got = sf_readf_short(file_, samples + done * format_.channels,
-                                                  static_cast<sf_count_t>(frames - done))) > 0) {
+    while (done < frames &&
+           (got = read(file_, samples + done * format_.channels, static_cast<sf_count_t>(frames - done))) > 0) {
         done += static_cast<uint64_t>(got);
     }
     return CheckRead(done, frames);
 }
 
+bool CSoundFileStream::ReadShorts(int16_t* samples, uint32_t frames) {
+    return ReadFrames(samples, frames, sf_readf_short);
+}
+
 bool CSoundFileStream::ReadFloats(float* samples, uint32_t frames) {
-    if (file_ == nullptr) {
-        return false;
-    }
-    if (frames > format_.frames - position_) {
-        return Fail("read beyond the end of the audio");
-    }
-    uint64_t done = 0;
-    sf_count_t got = 0;
-    while (done < frames && (got = sf_readf_float(file_, samples + done * format_.channels,
-                                                  static_cast<sf_count_t>(frames - done))) > 0) {
-        done += static_cast<uint64_t>(got);
-    }
-    return CheckRead(done, frames);
+    return ReadFrames(samples, frames, sf_readf_float);
 }
 
 }  // namespace ZQLib::ZQ

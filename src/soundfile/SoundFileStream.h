@@ -55,6 +55,9 @@ private:
     bool CountFrames();
     bool CheckComplete();
     bool CheckRead(uint64_t got, uint32_t frames);
+    // Reads `frames` whole frames with `read` (sf_readf_short or sf_readf_float).
+    template <typename Sample, typename ReadFunction>
+    bool ReadFrames(Sample* samples, uint32_t frames, ReadFunction read);
 
     std::string path_;
     int fd_ = -1;

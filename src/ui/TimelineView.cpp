@@ -16,21 +16,6 @@ using ZQApp::CPeak;
 
 namespace {
 
-// Seconds between two labelled ticks: the first of 1, 2, 5 times a power of ten that
-// leaves at least `minPixels` between them.
-double TickStep(double pixelsPerSecond, double minPixels) {
-    const double wanted = minPixels / std::max(pixelsPerSecond, 1e-9);
-    double power = std::pow(10.0, std::floor(std::log10(wanted)));
-    for (;;) {
-        for (const double factor : {1.0, 2.0, 5.0}) {
-            if (factor * power >= wanted) {
-                return factor * power;
-            }
-        }
-        power *= 10;
-    }
-}
-
 QString TimeText(double seconds, double step) {
     const int decimals = step >= 1 ? 0 : step >= 0.1 ? 1 : 2;
     if (seconds < 60) {
@@ -171,7 +156,7 @@ void CTimelineView::PaintAxis(QPainter& painter, const QRect& visible) const {
     }
     const double seconds = double(overview_->Frames()) / rate;
     const double pixelsPerSecond = PlotWidth() / seconds;
-    const double step = TickStep(pixelsPerSecond, 70);
+    const double step = ZQApp::TimeTickStep(70 / std::max(pixelsPerSecond, 1e-9));  // 70 px at least
     const double first = std::floor(std::max(0.0, (visible.left() - kLabelWidth) / pixelsPerSecond) / step) * step;
     for (double at = first; at <= seconds + 1e-9; at += step) {
         const int x = static_cast<int>(std::lround(kLabelWidth + at * pixelsPerSecond));

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <vector>
@@ -208,6 +209,31 @@ TEST(PeakColumns, FoldsSamplesIntoColumnsByIntegerDivision) {
     EXPECT_EQ(ColumnStart(10, 3, 3), 10u);
     // A span of 2^32 blocks in a million columns stays within 64 bits.
     EXPECT_EQ(ColumnStart(uint64_t{0xFFFFFFFF} * 16, kMaxPeakColumns, kMaxPeakColumns), uint64_t{0xFFFFFFFF} * 16);
+}
+
+TEST(TimeTickStep, IsTheFirstOfOneTwoFiveTimesAPowerOfTenThatIsLongEnough) {
+    struct Case {
+        double minSeconds;
+        double step;
+    };
+    const Case cases[] = {
+        {0.003, 0.005},
+        {0.01, 0.01},
+        {0.011, 0.02},
+        {0.3, 0.5},
+        {1, 1},
+        {1.5, 2},
+        {2, 2},
+        {4.9, 5},
+        {5.1, 10},
+        {170, 200},
+        {0, 1},
+        {-3, 1},
+        {std::numeric_limits<double>::quiet_NaN(), 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(TimeTickStep(c.minSeconds), c.step) << c.minSeconds;
+    }
 }
 
 TEST_F(OverviewCard, AColumnCountOutsideItsLimitsIsRefused) {
