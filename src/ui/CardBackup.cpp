@@ -8,6 +8,7 @@
 
 #include "backup/BackupRun.h"
 #include "ui/FolderChooser.h"
+#include "ui/ProgramSettings.h"
 #include "ui/ProgressDlg.h"
 #include "ui/logic/IMessageSink.h"
 
@@ -47,10 +48,14 @@ QString Text(const std::string& text) { return QString::fromStdString(text); }
 }  // namespace
 
 void RunCardBackup(QWidget* parent, const QString& cardRoot, const CCardBackupServices& services) {
-    const QString folder = services.folderChooser.ChooseFolder(parent, QDir::homePath());
+    const QString last = services.settings.BackupFolder();
+    const QString folder =
+        services.folderChooser.ChooseFolder(parent, !last.isEmpty() && QDir(last).exists() ? last : QDir::homePath());
     if (folder.isEmpty()) {
         return;
     }
+    services.settings.SetBackupFolder(folder);
+    services.settings.Sync();
     ZQBackup::CBackupOptions options;
     options.card = cardRoot.toStdString();
     options.folder = folder.toStdString();

@@ -96,4 +96,8 @@ void CProgramSettings::SetImportQuality(ZQLib::ZQ::EEncoderQuality quality) {
         QString::fromLatin1(quality == ZQLib::ZQ::EEncoderQuality::Best ? kImportQualityBest : kImportQualityStandard));
 }
 
+QString CProgramSettings::BackupFolder() const { return settings_.value(Key(kBackupFolderKey), QString()).toString(); }
+
+void CProgramSettings::SetBackupFolder(const QString& folder) { settings_.setValue(Key(kBackupFolderKey), folder); }
+
 }  // namespace ZQWC

@@ -41,6 +41,10 @@ public:
     ZQLib::ZQ::EEncoderQuality ImportQuality() const;
     void SetImportQuality(ZQLib::ZQ::EEncoderQuality quality);
 
+    // The folder the last card backup went into; empty before the first.
+    QString BackupFolder() const;
+    void SetBackupFolder(const QString& folder);
+
     // The file dialogs' folder, file name and filter; defaults for missing keys.
     CFileDialogPreferences FileDialogPreferences() const;
     void SetFileDialogPreferences(const CFileDialogPreferences& preferences);

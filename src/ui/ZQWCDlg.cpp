@@ -426,8 +426,8 @@ void CZQWCDlg::OnBackUpWholeCard() {
         services_.messages.ShowWarning(refused.message, session.Root());
         return;
     }
-    const CCardBackupServices backup{services_.folderChooser, services_.messages, services_.backupSummary,
-                                     services_.openFolder};
+    const CCardBackupServices backup{services_.settings, services_.folderChooser, services_.messages,
+                                     services_.backupSummary, services_.openFolder};
     RunCardBackup(this, QString::fromStdString(session.Root()), backup);
 }
 

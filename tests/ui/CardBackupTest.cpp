@@ -1,10 +1,11 @@
-// "Back Up Whole Card…" from the window menu on the offscreen platform: the folder asked
+// "Back Up Whole Card…" from the File menu on the offscreen platform: the folder asked
 // for, the files written, the summary and the folder opened from it, a second run, a
 // cancel during the run, and no card open.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
@@ -65,6 +66,7 @@ TEST_F(CardBackupWindow, TheMenuEntryWritesEveryFileAndTheSummaryOpensTheFolder)
     entry->trigger();
 
     EXPECT_EQ(harness.folderChooser.asked, 1);
+    EXPECT_EQ(harness.folderChooser.lastStartFolder, QDir::homePath()) << "no backup before";
     EXPECT_TRUE(harness.messages.messages.empty());
     EXPECT_EQ(FilesBelow(out),
               (std::vector<std::string>{"0001 Night_Drive_/0001_01_01.wav", "0001 Night_Drive_/0001_03_02.wav",
@@ -79,6 +81,8 @@ TEST_F(CardBackupWindow, TheMenuEntryWritesEveryFileAndTheSummaryOpensTheFolder)
     // Again, without opening the folder: everything is there already.
     harness.openBackupFolder = false;
     dialog.OnBackUpWholeCard();
+    EXPECT_EQ(harness.folderChooser.lastStartFolder, QString::fromStdString(out.string()))
+        << "the folder dialog starts where the last backup went";
     ASSERT_EQ(harness.backupSummaries.size(), 2u);
     EXPECT_EQ(harness.backupSummaries[1].first, "Card backed up: 0 written, 4 skipped, 0 failed.");
     EXPECT_EQ(opened.size(), 1);

@@ -14,6 +14,7 @@ inline constexpr const char* kRecentCardsKey = "RecentCards";
 inline constexpr int kRecentCardLimit = 8;
 // The encoder an import uses: "standard" or "best".
 inline constexpr const char* kImportQualityKey = "ImportQuality";
+inline constexpr const char* kBackupFolderKey = "BackupFolder";
 inline constexpr const char* kImportQualityStandard = "standard";
 inline constexpr const char* kImportQualityBest = "best";
 
