@@ -13,73 +13,26 @@
 
 #include <benchmark/benchmark.h>
 
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "BenchFiles.h"
 #include "app/CardSession.h"
 #include "cardfs/CardBuilder.h"
 #include "soundfile/SoundImport.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kSeconds = 600;
-
-fs::path WorkFolder() {
-    const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    return base / ("zq-import-bench-" + std::to_string(::getpid()));
-}
-
-const fs::path& Work() {
-    static const fs::path folder = WorkFolder();
-    return folder;
-}
-
-double CpuSeconds(int who) {
-    rusage usage{};
-    getrusage(who, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-}
-
-long MaxRssKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-bool RunProgram(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-        return false;
-    }
-    int status = 0;
-    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using namespace zqbench;
 
 // Music-like content: a few tones and some noise, well below full scale.
 const fs::path& Input() {
-    static const fs::path path = [] {
-        const fs::path made = Work() / "mix-48k-24bit.wav";
-        fs::create_directories(Work());
-        RunProgram({"sox", "-R", "-r", "48000", "-c", "2", "-n", "-b", "24", made.string(), "synth",
-                    std::to_string(kSeconds), "sine", "220", "sine", "331", "pinknoise", "gain", "-6"});
-        return made;
-    }();
+    static const fs::path path = MakeTestSignal("mix-48k-24bit.wav", 48000, 24);
     return path;
 }
 
@@ -177,7 +130,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::error_code ignored;
-    fs::remove_all(Work(), ignored);
+    RemoveWork();
     return 0;
 }

@@ -12,10 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <ctime>
@@ -23,68 +20,19 @@
 #include <string>
 #include <vector>
 
+#include "BenchFiles.h"
 #include "soundfile/SoundFileSource.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace ZQLib::ZQ;
 
 namespace {
 
-constexpr int kSeconds = 600;
-
-fs::path WorkFolder() {
-    const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    return base / ("zq-soundfile-bench-" + std::to_string(::getpid()));
-}
-
-const fs::path& Work() {
-    static const fs::path folder = WorkFolder();
-    return folder;
-}
-
-double CpuSeconds(int who) {
-    rusage usage{};
-    getrusage(who, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-}
-
-long MaxRssKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-// Runs a program to its end; true when it exits with 0.
-bool RunProgram(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-        return false;
-    }
-    int status = 0;
-    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using namespace zqbench;
 
 // Music-like content: a few tones and some noise, well below full scale.
-fs::path MakeInput(const std::string& name, const std::string& rate, const std::string& bits) {
-    const fs::path path = Work() / name;
-    if (!fs::exists(path)) {
-        fs::create_directories(Work());
-        RunProgram({"sox", "-R", "-r", rate, "-c", "2", "-n", "-b", bits, path.string(), "synth",
-                    std::to_string(kSeconds), "sine", "220", "sine", "331", "pinknoise", "gain", "-6"});
-    }
-    return path;
-}
-
 const fs::path& Input24At48k() {
-    static const fs::path path = MakeInput("in-48k-24.wav", "48000", "24");
+    static const fs::path path = MakeTestSignal("in-48k-24.wav", 48000, 24);
     return path;
 }
 
@@ -122,7 +70,7 @@ void BM_SourceTo44k16(benchmark::State& state) { Convert(state, Input24At48k(), 
 void BM_SourceDitherOnly(benchmark::State& state) { Convert(state, Input24At48k(), 48000); }
 
 void BM_SourceExactCopy(benchmark::State& state) {
-    static const fs::path input = MakeInput("in-44k-16.wav", "44100", "16");
+    static const fs::path input = MakeTestSignal("in-44k-16.wav", 44100, 16);
     Convert(state, input, 44100);
 }
 
@@ -158,7 +106,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::error_code ignored;
-    fs::remove_all(Work(), ignored);
+    RemoveWork();
     return 0;
 }
