@@ -64,6 +64,10 @@ struct CBackupSong {
     ZQApp::CResult failure;     // the song cannot be read: it has no cells
     ZQLib::CResultDetail note;  // a remark on opening it (an interrupted import put right)
     std::vector<CBackupCell> cells;
+    // Files an earlier run wrote for this song that this run does not write (another file
+    // type, or the other layout of stereo pairs), still in the folder as their entries
+    // describe them: they stay in the manifest, and on the disk.
+    std::vector<CManifestCell> kept;
 };
 
 // The file name a song's name gives: every character that is not printable ASCII, or

@@ -132,6 +132,28 @@ bool MakeSongFolder(const std::string& path, ZQLib::CResultDetail& failure) {
     return false;
 }
 
+// The entries of the former manifest for `song` whose files this run does not write and
+// that are still in the backup folder with the size they were written with.
+std::vector<CManifestCell> KeptFiles(const CManifest& former, const CBackupSong& song, const std::string& folder) {
+    std::vector<CManifestCell> kept;
+    const auto earlier = std::find_if(former.songs.begin(), former.songs.end(), [&](const CManifestSong& entry) {
+        return entry.number == song.info.number && entry.folder == song.info.folder;
+    });
+    if (earlier == former.songs.end()) {
+        return kept;
+    }
+    for (const CManifestCell& entry : earlier->cells) {
+        const bool planned = std::any_of(song.cells.begin(), song.cells.end(),
+                                         [&](const CBackupCell& cell) { return cell.file == entry.file; });
+        struct stat info;
+        if (!planned && entry.ok && ::lstat((folder + "/" + entry.file).c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            static_cast<uint64_t>(info.st_size) == entry.digest.size) {
+            kept.push_back(entry);
+        }
+    }
+    return kept;
+}
+
 // One file's outcome, from a worker to the thread that runs the backup.
 struct CFileEnd {
     size_t item = 0;
@@ -363,6 +385,7 @@ CManifest ManifestOf(const CManifest& former, const std::string& card, const std
                 entry.cells.push_back(std::move(*cellEntry));
             }
         }
+        entry.cells.insert(entry.cells.end(), song.kept.begin(), song.kept.end());
         if (earlier != formerSongs.end()) {
             formerSongs.erase(earlier);
         }
@@ -504,6 +527,7 @@ CBackupSummary RunBackup(const CBackupOptions& options, IBackupListener& listene
             totalBlocks += cell.blocks;
         }
         RemoveTemporaries(folder, names);
+        song.kept = KeptFiles(former, song, options.folder);
     }
     RemoveTemporaries(options.folder, {kManifestName});
     listener.Planned(summary.songs);

@@ -35,7 +35,8 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ZQLib::ZQ::EWaveFileType;
 
-// Records what the backup told; stops it at the `stopAt`th progress call when asked.
+// Records what the backup told; when asked, stops it at the first progress call after a
+// file has ended.
 class CRecorder : public IBackupListener {
 public:
     bool Progress(const CBackupProgress& progress) override {
@@ -47,11 +48,11 @@ public:
             shownFiles.push_back(progress.cell->file);
         }
         ++calls;
-        return stopAt == 0 || calls < stopAt;
+        return !stopOnceAFileEnded || ended.empty();
     }
     void FileEnded(const CBackupSong&, const CBackupCell& cell) override { ended[cell.file] = cell.state; }
 
-    size_t stopAt = 0;
+    bool stopOnceAFileEnded = false;
     size_t calls = 0;
     uint64_t lastDone = 0;
     uint64_t total = 0;
@@ -245,6 +246,41 @@ TEST_F(BackupRun, ACellRecordedAgainIsWrittenAgain) {
               SingleExport(2, ZQApp::CCellOrPair::Single({1, 0}), EWaveFileType::Riff));
 }
 
+TEST_F(BackupRun, FilesOfAnotherLayoutOrTypeStayInTheManifestWhileTheyAreThere) {
+    CRecorder cells;
+    ASSERT_TRUE(RunBackup(Options(), cells).Succeeded());
+    CRecorder pairs;
+    ASSERT_TRUE(RunBackup(Options(true, EWaveFileType::Aiff), pairs).Succeeded());
+    // The first run's mono WAV files are still in the folder: the manifest names them all.
+    std::vector<std::string> described;
+    nlohmann::json manifest = Manifest();
+    for (const nlohmann::json& song : manifest["songs"]) {
+        for (const nlohmann::json& cell : song["cells"]) {
+            described.push_back(cell["file"]);
+            EXPECT_EQ(cell["sha256"], Sha256Sum(out / cell["file"].get<std::string>()));
+        }
+    }
+    std::sort(described.begin(), described.end());
+    EXPECT_EQ(described, FilesBelow(out));
+    EXPECT_EQ(described.size(), 8u);
+
+    // One the user removed is no longer described; a third run keeps the rest as they are.
+    fs::remove(out / "0001 Night_Drive_" / "0001_05_01.wav");
+    CRecorder again;
+    const CBackupSummary third = RunBackup(Options(true, EWaveFileType::Aiff), again);
+    EXPECT_EQ(third.written, 0u);
+    described.clear();
+    manifest = Manifest();
+    for (const nlohmann::json& song : manifest["songs"]) {
+        for (const nlohmann::json& cell : song["cells"]) {
+            described.push_back(cell["file"]);
+        }
+    }
+    std::sort(described.begin(), described.end());
+    EXPECT_EQ(described, FilesBelow(out));
+    EXPECT_EQ(described.size(), 7u);
+}
+
 struct DamageCase {
     const char* name;
     std::function<void(const fs::path& card)> damage;
@@ -307,7 +343,7 @@ TEST_F(BackupRun, ACancelLeavesOnlyWholeFilesAndTheNextRunCompletesTheBackup) {
     fs::remove_all(card);
     backuptest::BuildBackupCard(card, 200);
     CRecorder stopping;
-    stopping.stopAt = 2;
+    stopping.stopOnceAFileEnded = true;
     const CBackupSummary stopped = RunBackup(Options(), stopping);
     EXPECT_TRUE(stopped.cancelled);
     EXPECT_FALSE(stopped.Succeeded());
