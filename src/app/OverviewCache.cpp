@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 
 #include "app/CardSession.h"
 #include "cardfs/CardPath.h"
@@ -32,9 +33,16 @@ private:
     uint64_t value_ = 0xcbf29ce484222325ull;
 };
 
+// Hashes the regular file at `path`. Anything else is refused without waiting: a named
+// pipe on a hostile card would otherwise hold the open, and the program, for ever.
 bool HashFile(const std::string& path, uint64_t& bytes, uint64_t& hash) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
+        return false;
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
         return false;
     }
     CHash hasher;
@@ -42,6 +50,9 @@ bool HashFile(const std::string& path, uint64_t& bytes, uint64_t& hash) {
     bytes = 0;
     for (;;) {
         const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
         if (got < 0) {
             ::close(fd);
             return false;

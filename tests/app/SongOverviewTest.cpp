@@ -2,6 +2,7 @@
 // exports of the same cells, the peak columns' arithmetic, cancelling, unreadable take
 // data, the cache and its stamps, and playing a cell from any block.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "app/OverviewCache.h"
 #include "app/SongOverview.h"
 #include "convert/ConvertFixture.h"
+#include "support/ChildRun.h"
 
 namespace {
 
@@ -303,6 +305,30 @@ TEST_F(OverviewCard, TheCacheKeepsAnOverviewUntilTheSongsFilesChange) {
     EXPECT_EQ(cache.Size(), 0u);
     // A song that is not on the card.
     EXPECT_EQ(cache.Get(cardRoot.string(), 7, 64, nullptr, again).code, ZQLib::ZQ::InvalidSongNumber);
+}
+
+// A named pipe in place of one of the song's files is refused, never waited on: the
+// overview's worker (and a window that waits for it to stop) would otherwise hang.
+TEST_F(OverviewCard, ANamedPipeInPlaceOfASongFileIsRefusedWithoutWaiting) {
+    const std::string folder = (cardRoot / "Kyntel" / "Zq0" / "SONG0001.ZQ0").string();
+    for (const fs::path& file : {EventTablePath(), TakeDataPath()}) {
+        SCOPED_TRACE(file.filename().string());
+        const fs::path kept = out / "kept";
+        fs::rename(file, kept);
+        ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        const std::optional<int> status = zqtest::RunInChildWithin(std::chrono::seconds(10), [&] {
+            if (file == EventTablePath() && StampSong(folder)) {
+                return 10;
+            }
+            COverviewCache cache;
+            std::shared_ptr<const CSongOverview> overview;
+            const CResult result = cache.Get(cardRoot.string(), 1, 64, nullptr, overview);
+            return result.Succeeded() || overview != nullptr || cache.Size() != 0 ? 11 : 0;
+        });
+        EXPECT_EQ(status, 0) << "no result: an open waited on the pipe";
+        fs::remove(file);
+        fs::rename(kept, file);
+    }
 }
 
 TEST_F(OverviewCard, StampsChangeWithTheTableAndTheTakeData) {
