@@ -154,34 +154,6 @@ bool ReadSong(const json& object, CManifestSong& song) {
     return true;
 }
 
-// Writes all of `text` to the file at `path`, which exists, and flushes it to the device.
-int WriteAndFlush(const std::string& path, const std::string& text) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-        return errno;
-    }
-    size_t written = 0;
-    int error = 0;
-    while (written < text.size()) {
-        const ssize_t count = ::write(fd, text.data() + written, text.size() - written);
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            error = errno;
-            break;
-        }
-        written += static_cast<size_t>(count);
-    }
-    if (error == 0 && ::fsync(fd) != 0) {
-        error = errno;
-    }
-    if (::close(fd) != 0 && error == 0) {
-        error = errno;
-    }
-    return error;
-}
-
 }  // namespace
 
 std::string ManifestText(const CManifest& manifest) {
@@ -271,16 +243,7 @@ bool ReadManifest(const std::string& path, CManifest& manifest, ZQLib::CResultDe
 }
 
 bool WriteManifest(const std::string& path, const CManifest& manifest, ZQLib::CResultDetail& failure) {
-    const std::string text = ManifestText(manifest);
-    ZQLib::ZQ::CReplacementFile replacement(path);
-    if (!replacement.Create(failure)) {
-        return false;
-    }
-    if (const int error = WriteAndFlush(replacement.TemporaryPath(), text); error != 0) {
-        failure = ZQLib::CResultDetail::FromErrno(path, error);
-        return false;
-    }
-    return replacement.Commit(failure);
+    return ZQLib::ZQ::WriteWholeFile(path, ManifestText(manifest), failure);
 }
 
 std::string UtcNow() {

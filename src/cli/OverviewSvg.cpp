@@ -1,9 +1,7 @@
 #include "cli/OverviewSvg.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <fcntl.h>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -188,37 +186,7 @@ ZQApp::CResult WriteTextFile(const std::string& path, const std::string& text, c
     if (const std::string cardFile = ZQLib::ZQ::FindCardFile(dataDirectoryPath, path); !cardFile.empty()) {
         return failure(ZQLib::CResultDetail::Of(path, "is the card's own file " + cardFile));
     }
-    ZQLib::ZQ::CReplacementFile replacement(path);
-    ZQLib::CResultDetail detail;
-    if (!replacement.Create(detail)) {
-        return failure(detail);
-    }
-    const int fd = ::open(replacement.TemporaryPath().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0) {
-        return failure(ZQLib::CResultDetail::FromErrno(path, errno));
-    }
-    size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            const int error = n < 0 ? errno : EIO;
-            ::close(fd);
-            return failure(ZQLib::CResultDetail::FromErrno(path, error));
-        }
-        written += static_cast<size_t>(n);
-    }
-    if (::fsync(fd) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return failure(ZQLib::CResultDetail::FromErrno(path, error));
-    }
-    if (::close(fd) != 0) {
-        return failure(ZQLib::CResultDetail::FromErrno(path, errno));
-    }
-    if (!replacement.Commit(detail)) {
+    if (ZQLib::CResultDetail detail; !ZQLib::ZQ::WriteWholeFile(path, text, detail)) {
         return failure(detail);
     }
     return ZQApp::CResult::Success();

@@ -96,4 +96,41 @@ bool CReplacementFile::Commit(CResultDetail& failure) {
     return true;
 }
 
+bool WriteWholeFile(const std::string& path, std::string_view text, CResultDetail& failure) {
+    CReplacementFile replacement(path);
+    if (!replacement.Create(failure)) {
+        return false;
+    }
+    // Only this process knows the new file's name; a link put there since is not followed.
+    const int fd = ::open(replacement.TemporaryPath().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        failure = CResultDetail::FromErrno(path, errno);
+        return false;
+    }
+    int error = 0;
+    size_t written = 0;
+    while (error == 0 && written < text.size()) {
+        const ssize_t count = ::write(fd, text.data() + written, text.size() - written);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            error = count < 0 ? errno : EIO;
+            break;
+        }
+        written += static_cast<size_t>(count);
+    }
+    if (error == 0 && ::fsync(fd) != 0) {
+        error = errno;
+    }
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        failure = CResultDetail::FromErrno(path, error);
+        return false;
+    }
+    return replacement.Commit(failure);
+}
+
 }  // namespace ZQLib::ZQ

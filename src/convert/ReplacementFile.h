@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "base/ResultDetail.h"
 
@@ -33,5 +34,10 @@ private:
     std::string temporaryPath_;
     bool committed_ = false;
 };
+
+// Puts `text` at `path` as the whole of a file: written into a new file beside it,
+// flushed, then renamed into place (a CReplacementFile). A failure names `path` and says
+// why, and leaves what was at `path` as it was and nothing beside it.
+bool WriteWholeFile(const std::string& path, std::string_view text, CResultDetail& failure);
 
 }  // namespace ZQLib::ZQ
