@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "app/CardSession.h"
+#include "app/Fnv1a.h"
 #include "cardfs/CardPath.h"
 #include "cardfs/Song.h"
 #include "cardfs/TakeDataFile.h"
@@ -18,20 +19,6 @@ namespace ZQApp {
 using namespace ZQLib::ZQ;
 
 namespace {
-
-// 64-bit FNV-1a.
-class CHash {
-public:
-    void Add(const uint8_t* bytes, size_t count) {
-        for (size_t i = 0; i < count; ++i) {
-            value_ = (value_ ^ bytes[i]) * 0x100000001b3ull;
-        }
-    }
-    uint64_t Value() const { return value_; }
-
-private:
-    uint64_t value_ = 0xcbf29ce484222325ull;
-};
 
 // Hashes the regular file at `path`. Anything else is refused without waiting: a named
 // pipe on a hostile card would otherwise hold the open, and the program, for ever.
@@ -45,7 +32,7 @@ bool HashFile(const std::string& path, uint64_t& bytes, uint64_t& hash) {
         ::close(fd);
         return false;
     }
-    CHash hasher;
+    CFnv1a hasher;
     std::array<uint8_t, 1 << 16> buffer;
     bytes = 0;
     for (;;) {

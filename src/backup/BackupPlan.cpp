@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/CardSession.h"
+#include "app/Fnv1a.h"
 #include "app/OutputNames.h"
 #include "app/SongCells.h"
 #include "cardfs/Song.h"
@@ -17,41 +18,31 @@ using namespace ZQLib::ZQ;
 
 namespace {
 
-// FNV-1a, 64 bits: enough to tell one set of events from another.
-class CFingerprint {
-public:
-    void Add(uint64_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i) {
-            hash_ = (hash_ ^ ((value >> (8 * i)) & 0xFF)) * 0x100000001B3ull;
-        }
-    }
-    std::string Text() const {
-        char text[17];
-        std::snprintf(text, sizeof(text), "%016llx", static_cast<unsigned long long>(hash_));
-        return text;
-    }
-
-private:
-    uint64_t hash_ = 0xCBF29CE484222325ull;
-};
+// A fingerprint as the manifest keeps it: 16 hexadecimal digits. 64 bits tell one set
+// of events from another.
+std::string FingerprintText(const ZQApp::CFnv1a& fingerprint) {
+    char text[17];
+    std::snprintf(text, sizeof(text), "%016llx", static_cast<unsigned long long>(fingerprint.Value()));
+    return text;
+}
 
 // Adds the events of a cell's list, in play order, as far as the list's count goes.
-void AddCellEvents(CFingerprint& fingerprint, const CSong& song, int cell) {
+void AddCellEvents(ZQApp::CFnv1a& fingerprint, const CSong& song, int cell) {
     const CEventList& list = song.CellList(cell);
-    fingerprint.Add(list.count, 2);
+    fingerprint.AddNumber(list.count, 2);
     if (list.IsEmpty()) {
         return;
     }
     uint16_t slot = list.head;
     for (uint16_t seen = 0; seen < list.count && song.IsValidSlot(slot); ++seen) {
         const CTakeEvent& event = song.slots[slot];
-        fingerprint.Add(event.flags, 1);
-        fingerprint.Add(event.dataType, 1);
-        fingerprint.Add(event.take, 2);
-        fingerprint.Add(event.firstCluster, 4);
-        fingerprint.Add(event.takeOffset, 4);
-        fingerprint.Add(event.start, 4);
-        fingerprint.Add(event.length, 4);
+        fingerprint.AddNumber(event.flags, 1);
+        fingerprint.AddNumber(event.dataType, 1);
+        fingerprint.AddNumber(event.take, 2);
+        fingerprint.AddNumber(event.firstCluster, 4);
+        fingerprint.AddNumber(event.takeOffset, 4);
+        fingerprint.AddNumber(event.start, 4);
+        fingerprint.AddNumber(event.length, 4);
         slot = event.next;
     }
 }
@@ -129,17 +120,17 @@ std::string SongBackupFolder(uint16_t number, const std::string& name) {
 }
 
 std::string SourceFingerprint(const CSong& song, const CCellOrPair& cells, EWaveFileType type) {
-    CFingerprint fingerprint;
-    fingerprint.Add(static_cast<uint64_t>(type), 1);
-    fingerprint.Add(song.info.rateCode, 1);
-    fingerprint.Add(song.info.dataType, 1);
-    fingerprint.Add(song.clusterSize, 4);
-    fingerprint.Add(cells.paired ? 1 : 0, 1);
+    ZQApp::CFnv1a fingerprint;
+    fingerprint.AddNumber(static_cast<uint64_t>(type), 1);
+    fingerprint.AddNumber(song.info.rateCode, 1);
+    fingerprint.AddNumber(song.info.dataType, 1);
+    fingerprint.AddNumber(song.clusterSize, 4);
+    fingerprint.AddNumber(cells.paired ? 1 : 0, 1);
     AddCellEvents(fingerprint, song, cells.Left().Index());
     if (cells.paired) {
         AddCellEvents(fingerprint, song, cells.Right().Index());
     }
-    return fingerprint.Text();
+    return FingerprintText(fingerprint);
 }
 
 std::vector<CBackupCell> PlanSong(const CSong& song, const std::string& folder, EWaveFileType type, bool pairs) {
