@@ -88,7 +88,8 @@ int RunCommandLine(int argc, char** argv) {
         "The map has V-tracks as rows and tracks as columns. Each recorded cell is listed\n"
         "with its number of take events and its extent in seconds. --peaks N adds to each\n"
         "recorded cell of the JSON N [min, max] pairs: the smallest and largest sample of its\n"
-        "export in N equal columns from the song's start to the end of its last event.\n"
+        "export in each of N equal columns over the whole song, from its start to the end of\n"
+        "the last played event of any cell; every cell has the same columns.\n"
         "--svg FILE writes the song's timeline instead: one lane per recorded cell with its\n"
         "events and waveform.");
     showCommand->callback([&] { run = [&] { return RunShow(show); }; });
