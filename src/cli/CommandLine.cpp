@@ -84,6 +84,7 @@ int RunCommandLine(int argc, char** argv) {
     showCommand->add_option("--svg", show.svg, "write the song's timeline with its waveforms to FILE as SVG")
         ->check(kPath)
         ->type_name("FILE");
+    showCommand->add_flag("-f,--force", show.force, "with --svg: overwrite FILE when it exists");
     showCommand->footer(
         "The map has V-tracks as rows and tracks as columns. Each recorded cell is listed\n"
         "with its number of take events and its extent in seconds. --peaks N adds to each\n"
@@ -91,7 +92,7 @@ int RunCommandLine(int argc, char** argv) {
         "export in each of N equal columns over the whole song, from its start to the end of\n"
         "the last played event of any cell; every cell has the same columns.\n"
         "--svg FILE writes the song's timeline instead: one lane per recorded cell with its\n"
-        "events and waveform.");
+        "events and waveform. Without --force nothing is written when FILE exists.");
     showCommand->callback([&] { run = [&] { return RunShow(show); }; });
 
     ExportOptions exporting;

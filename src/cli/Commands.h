@@ -18,8 +18,9 @@ struct ShowOptions {
     std::string card;
     std::string song;
     bool json = false;
-    int peaks = 0;    // peak columns of each recorded cell in the JSON; 0: none
-    std::string svg;  // where the timeline goes as SVG; empty: nowhere
+    int peaks = 0;       // peak columns of each recorded cell in the JSON; 0: none
+    std::string svg;     // where the timeline goes as SVG; empty: nowhere
+    bool force = false;  // the SVG may replace a file that is there
 };
 int RunShow(const ShowOptions& options);
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/CardSession.h"
+#include "app/OutputNames.h"
 #include "app/SongOverview.h"
 #include "cli/Commands.h"
 #include "cli/Diagnostics.h"
@@ -32,6 +33,15 @@ int RunShow(const ShowOptions& options) {
     }
     if (!options.svg.empty() && options.json) {
         return ReportUsageError("--svg and --json cannot be given together", "show");
+    }
+    if (options.force && options.svg.empty()) {
+        return ReportUsageError("--force needs --svg", "show");
+    }
+    // A file at the name is kept unless the user says otherwise, as an export keeps it.
+    if (!options.svg.empty() && !options.force && ZQApp::PathExists(options.svg)) {
+        PrintMessage(options.svg + " already exists.");
+        PrintMessage("nothing written; --force overwrites");
+        return ExitUsage;
     }
     ZQApp::CCardSession session;
     if (const int status = OpenSong(session, options.card, options.song); status != ExitSuccess) {

@@ -141,7 +141,7 @@ TEST_F(ShowOverview, TheTimelineIsAnSvgDocumentWithOneLanePerRecordedCell) {
     // Nothing is left beside it.
     EXPECT_EQ(zqtest::ListFolder(out), (std::vector<std::string>{"check.py", "timeline.svg"}));
     // A song without recorded cells has an axis and no lane.
-    ASSERT_EQ(RunZqcard({"show", card.string(), "2", "--svg", svg.string()}).status, 0);
+    ASSERT_EQ(RunZqcard({"show", card.string(), "2", "--svg", svg.string(), "--force"}).status, 0);
     ASSERT_TRUE(
         wavetest::RunTool("python3 " + wavetest::Quoted(out / "check.py") + " " + wavetest::Quoted(svg), &report));
     EXPECT_EQ(report, "2 1 2/1 1 True\n");
@@ -157,6 +157,7 @@ TEST_F(ShowOverview, ArgumentsThatDoNotFitAreUsageErrors) {
         {"show", root, "1", "--json", "--peaks", "1048577"},               // past the limit
         {"show", root, "1", "--json", "--svg", (out / "t.svg").string()},  // one output at a time
         {"show", root, "1", "--svg", ""},                                  // an empty path
+        {"show", root, "1", "--force"},                                    // nothing to overwrite
     };
     for (const std::vector<std::string>& arguments : refused) {
         const clitest::CRunResult result = RunZqcard(arguments);
@@ -173,7 +174,7 @@ TEST_F(ShowOverview, ATimelineThatCannotBeWrittenLeavesWhatWasThere) {
     fs::create_directories(out / "folder.svg");
     for (const fs::path& target : {out / "folder.svg", out / "missing" / "t.svg", table}) {
         SCOPED_TRACE(target.string());
-        const clitest::CRunResult result = RunZqcard({"show", card.string(), "1", "--svg", target.string()});
+        const clitest::CRunResult result = RunZqcard({"show", card.string(), "1", "--svg", target.string(), "--force"});
         EXPECT_EQ(result.status, 11);
         EXPECT_EQ(result.out, "");
         EXPECT_THAT(result.err, HasSubstr("zqcard: Failed to write file.: " + target.string()));
@@ -181,6 +182,35 @@ TEST_F(ShowOverview, ATimelineThatCannotBeWrittenLeavesWhatWasThere) {
     EXPECT_EQ(zqtest::ReadBytes(table), tableBytes);
     EXPECT_EQ(zqtest::ListFolder(out), (std::vector<std::string>{"folder.svg"}));
     EXPECT_TRUE(fs::is_empty(out / "folder.svg"));
+}
+
+// A file at the SVG's name stays unless --force is given, as with an export: a link, even
+// one that leads nowhere, counts as a file.
+TEST_F(ShowOverview, AnExistingFileIsReplacedOnlyWithForce) {
+    const fs::path svg = out / "timeline.svg";
+    const fs::path link = out / "link.svg";
+    fs::create_symlink(out / "nowhere.svg", link);
+    const std::vector<uint8_t> mine = {'m', 'i', 'n', 'e'};
+    zqtest::WriteBytes(svg, mine);
+    for (const fs::path& target : {svg, link}) {
+        SCOPED_TRACE(target.string());
+        const clitest::CRunResult refused = RunZqcard({"show", card.string(), "1", "--svg", target.string()});
+        EXPECT_EQ(refused.status, 64);
+        EXPECT_EQ(refused.out, "");
+        EXPECT_EQ(refused.err,
+                  "zqcard: " + target.string() + " already exists.\nzqcard: nothing written; --force overwrites\n");
+    }
+    EXPECT_EQ(zqtest::ReadBytes(svg), mine);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(zqtest::ListFolder(out), (std::vector<std::string>{"link.svg", "timeline.svg"}));
+
+    for (const char* force : {"--force", "-f"}) {
+        const clitest::CRunResult replaced = RunZqcard({"show", card.string(), "1", "--svg", svg.string(), force});
+        EXPECT_EQ(replaced.status, 0) << replaced.err;
+        EXPECT_EQ(replaced.out, svg.string() + "\n");
+        const std::vector<uint8_t> written = zqtest::ReadBytes(svg);
+        EXPECT_EQ(std::string(written.begin(), written.begin() + 5), "<?xml");
+    }
 }
 
 TEST_F(ShowOverview, UnreadableTakeDataFailsWithTheCellAndWritesNothing) {
