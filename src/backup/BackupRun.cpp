@@ -23,6 +23,7 @@
 
 #include "app/CardSession.h"
 #include "app/ExportPlan.h"
+#include "cardfs/CardFiles.h"
 #include "convert/ProgressUI.h"
 
 namespace ZQBackup {
@@ -480,15 +481,24 @@ CBackupSummary RunBackup(const CBackupOptions& options, IBackupListener& listene
         summary.failure = CResult::Failure(WaveWriteError, ZQLib::CResultDetail::Of("", "empty path"));
         return summary;
     }
+    ZQApp::CCardSession session;
+    if (const CResult opened = session.OpenCard(options.card); !opened.Succeeded()) {
+        summary.failure = opened;
+        return summary;
+    }
+    // Checked before anything is made: the recorder's own folder holds only its files.
+    if (const std::string recorderFolder = session.Volume().RecorderFolderPath();
+        IsSameOrBelowFolder(recorderFolder, options.folder)) {
+        summary.failure = CResult::Failure(
+            WaveWriteError,
+            ZQLib::CResultDetail::Of(options.folder, "is the recorder's own folder on the card (" + recorderFolder +
+                                                         ") or lies in it; choose a folder outside it"));
+        return summary;
+    }
     CFolderLock folderLock;
     ZQLib::CResultDetail failure;
     if (!folderLock.Acquire(options.folder, failure)) {
         summary.failure = CResult::Failure(WaveWriteError, std::move(failure));
-        return summary;
-    }
-    ZQApp::CCardSession session;
-    if (const CResult opened = session.OpenCard(options.card); !opened.Succeeded()) {
-        summary.failure = opened;
         return summary;
     }
 

@@ -68,7 +68,8 @@ std::string SummaryText(const CBackupSummary& summary);
 // as it is; every other is written beside its name and renamed into place once
 // complete, so a stopped or crashed backup leaves only whole files. A failure of one
 // song or file is recorded and the others go on. The manifest is rewritten, as a whole
-// or not at all, as files end. Two backups into one folder at once are refused.
+// or not at all, as files end. Two backups into one folder at once are refused, and so
+// is a backup folder in the recorder's own folder on the card, before anything is made.
 CBackupSummary RunBackup(const CBackupOptions& options, IBackupListener& listener);
 
 }  // namespace ZQBackup

@@ -2,8 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <system_error>
+#include <utility>
 
 namespace ZQLib::ZQ {
 
@@ -34,6 +37,60 @@ std::string FindCardFile(const std::string& dataDirectoryPath, const std::string
         }
     }
     return {};
+}
+
+bool IsSameOrBelowFolder(const std::string& folder, const std::string& path) {
+    namespace fs = std::filesystem;
+    struct stat info;
+    if (path.empty() || ::stat(folder.c_str(), &info) != 0) {
+        return false;
+    }
+    // The folder and those below it, by identity: one of them mounted elsewhere as well
+    // is reached there without passing `folder`.
+    std::set<std::pair<dev_t, ino_t>> inside = {{info.st_dev, info.st_ino}};
+    std::error_code error;
+    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error);
+    for (const fs::recursive_directory_iterator end; !error && it != end; it.increment(error)) {
+        if (it.depth() + 1 >= kFolderDepth) {
+            it.disable_recursion_pending();
+        }
+        if (::lstat(it->path().c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            inside.insert({info.st_dev, info.st_ino});
+        }
+    }
+    // Components that do not exist yet are dropped from the end, one at a time: what is
+    // left is reached as the system reaches it, links and ".." included.
+    std::string existing = path;
+    while (::stat(existing.c_str(), &info) != 0) {
+        const size_t last = existing.find_last_not_of('/');
+        const size_t slash = last == std::string::npos ? 0 : existing.find_last_of('/', last);
+        if (last == std::string::npos || slash == 0) {
+            existing.assign(1, '/');
+            break;
+        }
+        if (slash == std::string::npos) {
+            existing.assign(1, '.');
+        } else {
+            existing.resize(slash);
+        }
+    }
+    // Its real path names no link, so each of its prefixes is one of its parents.
+    char* resolved = ::realpath(existing.c_str(), nullptr);
+    if (resolved == nullptr) {
+        return false;
+    }
+    std::string current = resolved;
+    std::free(resolved);
+    for (;;) {
+        if (::stat(current.c_str(), &info) == 0 && inside.contains({info.st_dev, info.st_ino})) {
+            return true;
+        }
+        if (current == "/") {
+            return false;
+        }
+        const size_t slash = current.find_last_of('/');
+        current.resize(slash == 0 || slash == std::string::npos ? 1 : slash);
+    }
 }
 
 }  // namespace ZQLib::ZQ

@@ -44,6 +44,10 @@ CCardVolume::~CCardVolume() = default;
 
 std::string CCardVolume::DataDirectoryPath() const { return ResolveCardPath(drive, dataDirectory); }
 
+std::string CCardVolume::RecorderFolderPath() const {
+    return ResolveCardPath(drive, {std::string_view(dataDirectory).substr(0, dataDirectory.find_first_of("/\\"))});
+}
+
 EResultCode CCardVolume::Validate(CResultDetail* detail) const {
     CResultDetail unused;
     CResultDetail& why = detail != nullptr ? *detail : unused;

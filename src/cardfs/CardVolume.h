@@ -45,6 +45,9 @@ public:
 
     // The recorder's data directory on this card.
     std::string DataDirectoryPath() const;
+    // The recorder's own folder on this card, the one that holds the data directory
+    // ("Kyntel"): nothing of another program belongs in it.
+    std::string RecorderFolderPath() const;
 
     // Takes the current song's lock shared, for reading its take data outside the
     // conversions, as an export does. False, with the reason in lastResult and

@@ -187,7 +187,7 @@ int RunCommandLine(int argc, char** argv) {
         "are written beside their names and renamed into place when complete, so Ctrl-C or a\n"
         "crash leaves only whole files. A song or a file that fails does not stop the\n"
         "others; the exit status is the first failure's. The files written are printed,\n"
-        "then a summary line.\n\n"
+        "then a summary line. DIR may not be in the card's own \"Kyntel\" folder.\n\n"
         "Example: zqcard backup /media/card ~/card-backup --pairs");
     backupCommand->callback([&] { run = [&] { return RunBackup(backup); }; });
 

@@ -7,10 +7,12 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -389,7 +391,87 @@ TEST_F(BackupRun, ACardThatCannotBeOpenedWritesNothing) {
     const CBackupSummary summary = RunBackup(options, recorder);
     EXPECT_EQ(summary.failure.code, ZQLib::ZQ::NotSeriesCard);
     EXPECT_TRUE(summary.songs.empty());
-    EXPECT_FALSE(fs::exists(out / "manifest.json"));
+    EXPECT_FALSE(fs::exists(out)) << "not even the folder is made";
+}
+
+// Every file and folder below `root`, relative to it.
+std::vector<std::string> EntriesBelow(const fs::path& root) {
+    std::vector<std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        entries.push_back(fs::relative(entry.path(), root).string());
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+// Runs a backup of the card into `folder`: refused, with nothing made or changed on the
+// card, when `refused`; else whole.
+void ExpectBackupInto(const fs::path& card, const std::string& folder, bool refused) {
+    SCOPED_TRACE(folder);
+    const std::vector<std::string> before = EntriesBelow(card);
+    const zqtest::TreeSnapshot files = zqtest::SnapshotTree(card);
+    CBackupOptions options;
+    options.card = card.string();
+    options.folder = folder;
+    options.jobs = 2;
+    CRecorder recorder;
+    const CBackupSummary summary = RunBackup(options, recorder);
+    if (!refused) {
+        EXPECT_TRUE(summary.Succeeded()) << summary.failure.detail.Text();
+        EXPECT_EQ(summary.written, 4u);
+        return;
+    }
+    EXPECT_EQ(summary.failure.code, ZQLib::ZQ::WaveWriteError);
+    EXPECT_EQ(summary.failure.detail.subject, folder);
+    EXPECT_THAT(summary.failure.detail.reason, HasSubstr("is the recorder's own folder on the card"));
+    EXPECT_TRUE(summary.songs.empty());
+    EXPECT_EQ(recorder.calls, 0u);
+    EXPECT_EQ(EntriesBelow(card), before);
+    EXPECT_EQ(zqtest::SnapshotTree(card), files);
+}
+
+// A backup folder in the recorder's own folder would put folders, temporary files and a
+// manifest among the recorder's files: refused by where the folder really is, whatever
+// the path says. Elsewhere on the card is allowed.
+TEST_F(BackupRun, AFolderInTheRecordersOwnFolderOnTheCardIsRefused) {
+    const fs::path data = card / "Kyntel" / "Zq0";
+    fs::create_directory_symlink(data, dir.path() / "data-link");
+    fs::create_directory_symlink(backuptest::SongFolder(card, 1), dir.path() / "song-link");
+    const struct {
+        std::string folder;
+        bool refused;
+    } cases[] = {
+        {(card / "Kyntel").string(), true},
+        {data.string(), true},
+        {backuptest::SongFolder(card, 1).string(), true},
+        {(data / "new" / "deeper").string(), true},             // made only after the check
+        {(card / "Kyntel" / "." / "Zq0" / "").string(), true},  // written another way
+        {(card / "Kyntel" / "Zq0" / ".." / "Zq0" / "b").string(), true},
+        {(dir.path() / "data-link" / "b").string(), true},         // through a link
+        {(dir.path() / "song-link" / ".." / "b").string(), true},  // ".." after a link
+        {(card / "Kyntel Backup").string(), false},                // a name that begins alike
+        {(card / "backup").string(), false},                       // elsewhere on the card
+    };
+    for (const auto& c : cases) {
+        ExpectBackupInto(card, c.folder, c.refused);
+    }
+    EXPECT_FALSE(fs::exists(data / "new"));
+}
+
+// The recorder's folder reached through another mount of it: the same folder.
+TEST_F(BackupRun, TheRecordersFolderMountedElsewhereIsRefusedToo) {
+    ZQ_REQUIRE_PRIVATE_MOUNTS();
+    const fs::path alias = dir.path() / "alias";
+    fs::create_directories(alias);
+    const int status = zqtest::RunInMountNamespace([&] {
+        const std::string data = (card / "Kyntel" / "Zq0").string();
+        if (::mount(data.c_str(), alias.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+            return 2;
+        }
+        ExpectBackupInto(card, (alias / "b").string(), true);
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    });
+    EXPECT_EQ(status, 0);
 }
 
 // Fills the file system of `folder` until at most `leave` bytes are free for this user.

@@ -102,6 +102,19 @@ TEST_F(BackupCommand, BadArgumentsAreUsageErrors) {
     }
 }
 
+TEST_F(BackupCommand, AFolderInTheRecordersOwnFolderIsRefusedWithItsName) {
+    backuptest::BuildBackupCard(card);
+    const fs::path recorder = card / "Kyntel";
+    const fs::path folder = recorder / "Zq0" / "backup";
+    const clitest::CRunResult run = clitest::RunZqcard({"backup", card.string(), folder.string()});
+    EXPECT_EQ(run.status, 11);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "zqcard: Failed to write wave file.: " + folder.string() +
+                           ": is the recorder's own folder on the card (" + recorder.string() +
+                           ") or lies in it; choose a folder outside it\n");
+    EXPECT_FALSE(fs::exists(folder));
+}
+
 // A card whose files take a while to write (about 60 MB each), so that a signal lands
 // while they are written.
 constexpr uint32_t kLongRepeats = 600;
