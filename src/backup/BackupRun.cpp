@@ -613,12 +613,13 @@ CBackupSummary RunBackup(const CBackupOptions& options, IBackupListener& listene
             }
         }
     }
-    ZQLib::CResultDetail manifestFailure;
-    const bool manifestWritten = manifest.Write(ManifestOf(former, card, summary.songs), manifestFailure);
-
+    if (ZQLib::CResultDetail manifestFailure;
+        !manifest.Write(ManifestOf(former, card, summary.songs), manifestFailure)) {
+        summary.manifestFailure = ManifestFailure(manifestFailure);
+    }
     CountOutcomes(summary);
-    if (!manifestWritten && summary.failure.Succeeded()) {
-        summary.failure = ManifestFailure(manifestFailure);
+    if (summary.failure.Succeeded()) {
+        summary.failure = summary.manifestFailure;
     }
     return summary;
 }

@@ -49,6 +49,9 @@ struct CBackupSummary {
     // used (then nothing was done), a song, a file, else the manifest that could not be
     // written. A success when there was none.
     ZQApp::CResult failure;
+    // The manifest could not be written at the end, whatever else failed: it may not
+    // describe the files in the folder. A success when it was written.
+    ZQApp::CResult manifestFailure;
     // The manifest found could not be read, so every file was written afresh.
     ZQLib::CResultDetail manifestNote;
     std::string manifestPath;

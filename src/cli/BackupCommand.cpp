@@ -134,15 +134,17 @@ int RunBackup(const BackupOptions& options) {
     if (summary.stoppedByCard) {
         PrintMessage("the card failed; the files after it were not backed up");
     }
+    if (!summary.manifestFailure.Succeeded()) {
+        // Said whatever else failed: the manifest may not describe the folder.
+        ReportFailure(summary.manifestFailure);
+    }
     const std::string line = ZQBackup::SummaryText(summary);
     PrintMessage(line + (summary.cancelled ? " (interrupted)" : ""));
     if (summary.cancelled) {
         return InterruptExitStatus();
     }
     if (!summary.failure.Succeeded()) {
-        // A manifest that could not be written has not been reported yet.
-        const bool reported = summary.failed > 0;
-        return reported ? summary.failure.code : ReportFailure(summary.failure);
+        return summary.failure.code;  // reported with the others; the first one decides
     }
     return ExitSuccess;
 }

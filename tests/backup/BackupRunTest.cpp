@@ -474,6 +474,48 @@ TEST_F(BackupRun, TheRecordersFolderMountedElsewhereIsRefusedToo) {
     EXPECT_EQ(status, 0);
 }
 
+// Inside RunInMountNamespace: makes the backup folder `out` read-only but for its song
+// folder `song`, which stays writable.
+bool ReadOnlyButOneSongFolder(const fs::path& out, const fs::path& song, const fs::path& keep) {
+    fs::create_directories(keep);
+    return ::mount(song.c_str(), keep.c_str(), nullptr, MS_BIND, nullptr) == 0 && zqtest::BindReadOnly(out.string()) &&
+           ::mount(keep.c_str(), song.c_str(), nullptr, MS_BIND, nullptr) == 0;
+}
+
+// The manifest's failure is kept apart from the first failure, so that a program can say
+// both: the files failed, and the manifest does not describe the folder.
+TEST_F(BackupRun, AManifestThatCannotBeWrittenIsKeptApartFromAFailedFile) {
+    ZQ_REQUIRE_PRIVATE_MOUNTS();
+    CRecorder first;
+    ASSERT_TRUE(RunBackup(Options(), first).Succeeded());
+    const fs::path song = out / "0001 Night_Drive_";
+    fs::remove(song / "0001_03_02.wav");
+    fs::resize_file(backuptest::SongFolder(card, 1) / "TAKE_DAT.ZQ0", 16384);  // 3/2 cannot be read
+    const std::vector<uint8_t> manifestBefore = zqtest::ReadBytes(out / "manifest.json");
+    const int status = zqtest::RunInMountNamespace([&]() -> int {
+        if (!ReadOnlyButOneSongFolder(out, song, dir.path() / "keep")) {
+            return 2;
+        }
+        CRecorder recorder;
+        const CBackupSummary summary = RunBackup(Options(), recorder);
+        EXPECT_EQ(summary.failure.code, ZQLib::ZQ::TrackReadError);
+        EXPECT_EQ(summary.failure.detail.subject, "cell 3/2");
+        EXPECT_EQ(summary.manifestFailure.code, ZQLib::ZQ::WaveWriteError);
+        EXPECT_EQ(summary.manifestFailure.detail.Text(), (out / "manifest.json").string() + ": Read-only file system");
+        EXPECT_EQ(summary.failed, 1u);
+        EXPECT_EQ(summary.skipped, 3u);
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(zqtest::ReadBytes(out / "manifest.json"), manifestBefore);
+
+    // Written, the manifest leaves no failure of its own.
+    CRecorder again;
+    const CBackupSummary summary = RunBackup(Options(), again);
+    EXPECT_EQ(summary.failure.code, ZQLib::ZQ::TrackReadError);
+    EXPECT_TRUE(summary.manifestFailure.Succeeded());
+}
+
 // Fills the file system of `folder` until at most `leave` bytes are free for this user.
 void FillDisk(const fs::path& folder, uint64_t leave) {
     const int fd = ::open((folder / "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include <csignal>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "../backup/BackupCards.h"
 #include "ChildProcess.h"
 #include "support/Files.h"
+#include "support/MountNamespace.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -113,6 +115,35 @@ TEST_F(BackupCommand, AFolderInTheRecordersOwnFolderIsRefusedWithItsName) {
                            ": is the recorder's own folder on the card (" + recorder.string() +
                            ") or lies in it; choose a folder outside it\n");
     EXPECT_FALSE(fs::exists(folder));
+}
+
+// A backup folder that is read-only but for the song folder of a file that fails: both
+// the file and the manifest are reported, and the exit status is the file's.
+TEST_F(BackupCommand, AManifestThatCannotBeWrittenIsReportedWhateverElseFailed) {
+    ZQ_REQUIRE_PRIVATE_MOUNTS();
+    backuptest::BuildBackupCard(card);
+    ASSERT_EQ(clitest::RunZqcard({"backup", card.string(), out.string()}).status, 0);
+    const fs::path song = out / "0001 Night_Drive_";
+    fs::remove(song / "0001_03_02.wav");
+    fs::resize_file(backuptest::SongFolder(card, 1) / "TAKE_DAT.ZQ0", 16384);
+    const fs::path keep = dir.path() / "keep";
+    fs::create_directories(keep);
+    const int status = zqtest::RunInMountNamespace([&]() -> int {
+        if (::mount(song.c_str(), keep.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            !zqtest::BindReadOnly(out.string()) ||
+            ::mount(keep.c_str(), song.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+            return 2;
+        }
+        const clitest::CRunResult run = clitest::RunZqcard({"backup", card.string(), out.string()});
+        EXPECT_EQ(run.status, 8);
+        EXPECT_THAT(run.err,
+                    HasSubstr("zqcard: 0001 Night_Drive_/0001_03_02.wav (3/2): Failed to read track.: cell 3/2"));
+        EXPECT_THAT(run.err, HasSubstr("zqcard: Failed to write wave file.: " + (out / "manifest.json").string() +
+                                       ": Read-only file system\n"));
+        EXPECT_THAT(run.err, HasSubstr("zqcard: 0 written, 3 skipped, 1 failed\n"));
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    });
+    EXPECT_EQ(status, 0);
 }
 
 // A card whose files take a while to write (about 60 MB each), so that a signal lands
