@@ -93,8 +93,9 @@ CResult COverviewCache::Get(const std::string& root, uint16_t number, int column
         });
         if (kept != entries_.end()) {
             overview = kept->overview;
+            const CResult result = kept->result;
             std::rotate(kept, kept + 1, entries_.end());
-            return CResult::Success();
+            return result;
         }
     }
 
@@ -104,10 +105,11 @@ CResult COverviewCache::Get(const std::string& root, uint16_t number, int column
     }
     auto made = std::make_shared<CSongOverview>(DescribeSong(*session.Song()));
     CResult computed = ComputePeaks(session, *made, columns, cancel);
-    if (!computed.Succeeded() || made->columns == 0) {
-        return computed;
+    if (made->columns == 0) {
+        return computed;  // cancelled, or the song's take data cannot be read at all
     }
-    computed.note = opened.note;
+    // The cells that could not be read are marked in the overview; the others are worth
+    // seeing, and the result says what failed.
     overview = made;
     // Kept only when the song stayed as it was from before it was loaded to after it was
     // read: otherwise the overview may show a state the song never had.
@@ -118,8 +120,9 @@ CResult COverviewCache::Get(const std::string& root, uint16_t number, int column
         if (entries_.size() >= kEntries) {
             entries_.erase(entries_.begin());
         }
-        entries_.push_back({folder, columns, *after, made});
+        entries_.push_back({folder, columns, *after, made, computed});
     }
+    computed.note = opened.note;
     return computed;
 }
 

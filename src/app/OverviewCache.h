@@ -39,7 +39,10 @@ class COverviewCache {
 public:
     // The overview of song `number` on the card at `root` with `columns` peak columns:
     // the one kept when the song's files are as they were, else one computed now and
-    // kept. A cancelled computation leaves `overview` null and succeeds.
+    // kept. A cell whose take data cannot be read keeps its failure in the overview, and
+    // the result is the first such failure, each time the overview is given. A cancelled
+    // computation leaves `overview` null and succeeds; a failure of the card, the song or
+    // its whole take data file leaves it null.
     CResult Get(const std::string& root, uint16_t number, int columns, const CCancelFlag* cancel,
                 std::shared_ptr<const CSongOverview>& overview);
     // Forgets every overview kept.
@@ -52,6 +55,7 @@ private:
         int columns = 0;
         CSongStamp stamp;
         std::shared_ptr<const CSongOverview> overview;
+        CResult result;  // of the computation: the first cell that failed, if one did
     };
     // Overviews kept at most: a few songs of a card looked at in turn.
     static constexpr size_t kEntries = 8;

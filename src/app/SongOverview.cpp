@@ -30,11 +30,14 @@ bool IsCancelled(const CCancelFlag* cancel) { return cancel != nullptr && cancel
 std::string CellName(CCell cell) { return "cell " + cell.Text(); }
 
 // Why a cell's take data could not be read, in the words an export uses.
-ZQLib::CResultDetail ReadFailure(CCell cell, const CBinaryFileStream* takeData) {
+ZQLib::CResultDetail ReadFailure(CCell cell, const CTakeDataFile& takeData) {
+    const CBinaryFileStream* stream = takeData.stream.get();
     std::string reason = "its take data cannot be read";
-    if (takeData != nullptr && takeData->LastError() != 0) {
-        reason = std::string(TakeData::kName) + ": " + takeData->LastErrorText();
-    } else if (takeData != nullptr && takeData->eof()) {
+    if (stream == nullptr) {
+        reason = std::string(TakeData::kName) + ": " + CBinaryFileStream::DescribeError(takeData.LastError());
+    } else if (stream->LastError() != 0) {
+        reason = std::string(TakeData::kName) + ": " + stream->LastErrorText();
+    } else if (stream->eof()) {
         reason = std::string(TakeData::kName) + " ends before the cell's take data";
     }
     return ZQLib::CResultDetail::Of(CellName(cell), reason);
@@ -186,22 +189,21 @@ CResult ComputePeaks(CCardSession& session, CSongOverview& overview, int columns
     for (COverviewCell& cell : overview.cells) {
         CPeakColumns folded(overview.Frames(), cell.peaks);
         bool cancelled = false;
-        if (!FoldCell(*song, takeData.Stream(), cell, folded, cancel, cancelled)) {
-            cell.failure = ReadFailure(cell.cell, takeData.Stream());
+        if (takeData.Stream() == nullptr || !FoldCell(*song, takeData.Stream(), cell, folded, cancel, cancelled)) {
+            cell.failure = ReadFailure(cell.cell, takeData);
             std::fill(cell.peaks.begin(), cell.peaks.end(), CPeak{});
             if (result.Succeeded()) {
                 result = CResult::Failure(TrackReadError, cell.failure);
             }
-            // The stream's failure is sticky: the next cell starts on a clean stream.
-            takeData.Close();
-            if (!takeData.OpenForReading(*song)) {
-                return result;
-            }
+            // The stream's failure is sticky: the next cell starts on a clean stream. When
+            // the file cannot be opened again, the cells after it fail alike.
+            takeData.OpenForReading(*song);
         }
         if (cancelled) {
             return CResult::Success();
         }
     }
+    // Every cell has its peaks or its failure.
     overview.columns = columns;
     return result;
 }

@@ -126,8 +126,10 @@ private:
 // which describes the song loaded in `session`, by decoding each cell as an export of it
 // does; the take data is read under the song's shared lock. A cell whose take data
 // cannot be read keeps its failure and silent peaks; the others are computed all the
-// same, and the result is the first failure. A set `cancel` stops it: the result is then
-// a success, `overview.columns` stays 0 and the peaks are incomplete.
+// same, `overview.columns` is set, and the result is the first failure. When the song
+// cannot be locked or its take data file opened, no cell is computed: the result says
+// why and `overview.columns` stays 0. A set `cancel` stops it: the result is then a
+// success, `overview.columns` stays 0 and the peaks are incomplete.
 CResult ComputePeaks(CCardSession& session, CSongOverview& overview, int columns, const CCancelFlag* cancel = nullptr);
 
 // The step between two labelled ticks of a song's time axis, in seconds: the first of 1,

@@ -111,6 +111,10 @@ public:
                           unsigned(event.start), static_cast<unsigned long long>(event.End()));
         }
         svg += Peaks(cell);
+        if (!cell.failure.Empty()) {
+            svg += Format("<text class=\"failure\" x=\"%d\" y=\"%d\">", kLabelWidth + 8, kLaneHeight / 2 + 5) +
+                   XmlText("cannot be read: " + cell.failure.reason) + "</text>\n";
+        }
         return svg + "</g>\n";
     }
 
@@ -161,6 +165,7 @@ std::string TimelineSvg(const ZQLib::ZQ::CSongInfo& info, const CSongOverview& o
         ".event { fill: #cfe0f5; stroke: #5b84b8; stroke-width: 1; }\n"
         ".event.silent { fill: #e4e4e4; stroke: #aaa; stroke-dasharray: 3 2; }\n"
         ".peaks { stroke: #1f4e8c; stroke-width: 1; fill: none; }\n"
+        ".failure { fill: #b00020; }\n"
         "</style>\n";
     svg += Format("<rect width=\"%d\" height=\"%d\" fill=\"#fff\"/>\n", width, height);
     svg += timeline.Axis();

@@ -17,12 +17,32 @@ namespace ZQCard {
 
 namespace {
 
-// The overview of the loaded song with `columns` peak columns; the failure's exit status
-// when they cannot be computed.
-int ComputeOverview(ZQApp::CCardSession& session, int columns, ZQApp::CSongOverview& overview) {
-    overview = ZQApp::DescribeSong(*session.Song());
-    const ZQApp::CResult computed = ZQApp::ComputePeaks(session, overview, columns);
-    return computed.Succeeded() ? ExitSuccess : ReportFailure(computed);
+// Writes the timeline of the loaded song to `path`. A cell whose take data cannot be read
+// is drawn without its waveform and named; the exit status is then the failure's.
+int WriteTimeline(ZQApp::CCardSession& session, const std::string& path) {
+    ZQApp::CSongOverview overview = ZQApp::DescribeSong(*session.Song());
+    const ZQApp::CResult computed = ZQApp::ComputePeaks(session, overview, kSvgPeakColumns);
+    if (overview.columns == 0) {
+        return ReportFailure(computed);  // nothing of the song could be read
+    }
+    const std::string svg = TimelineSvg(session.Song()->info, overview);
+    {
+        const CInterruptGuard guard;  // the file is put in place whole, or not at all
+        const ZQApp::CResult written = WriteTextFile(path, svg, session.Volume().DataDirectoryPath());
+        if (!written.Succeeded()) {
+            return ReportFailure(written);
+        }
+    }
+    std::printf("%s\n", path.c_str());
+    if (computed.Succeeded()) {
+        return ExitSuccess;
+    }
+    for (const ZQApp::COverviewCell& cell : overview.cells) {
+        if (!cell.failure.Empty()) {
+            ReportFailure(ZQApp::CResult::Failure(computed.code, cell.failure));
+        }
+    }
+    return computed.code;
 }
 
 }  // namespace
@@ -49,25 +69,16 @@ int RunShow(const ShowOptions& options) {
     }
     const ZQLib::ZQ::CSong& song = *session.Song();
     if (!options.svg.empty()) {
-        ZQApp::CSongOverview overview;
-        if (const int status = ComputeOverview(session, kSvgPeakColumns, overview); status != ExitSuccess) {
-            return status;
-        }
-        const std::string svg = TimelineSvg(song.info, overview);
-        const CInterruptGuard guard;  // the file is put in place whole, or not at all
-        const ZQApp::CResult written = WriteTextFile(options.svg, svg, session.Volume().DataDirectoryPath());
-        if (!written.Succeeded()) {
-            return ReportFailure(written);
-        }
-        std::printf("%s\n", options.svg.c_str());
-        return ExitSuccess;
+        return WriteTimeline(session, options.svg);
     }
     if (options.json) {
         nlohmann::json document = SongDetailJson(song);
         if (options.peaks > 0) {
-            ZQApp::CSongOverview overview;
-            if (const int status = ComputeOverview(session, options.peaks, overview); status != ExitSuccess) {
-                return status;
+            // All or nothing: a document without a cell's peaks would read as silence.
+            ZQApp::CSongOverview overview = ZQApp::DescribeSong(song);
+            if (const ZQApp::CResult computed = ZQApp::ComputePeaks(session, overview, options.peaks);
+                !computed.Succeeded()) {
+                return ReportFailure(computed);
             }
             AddPeaksJson(document, overview);
         }

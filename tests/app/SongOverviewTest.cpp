@@ -268,6 +268,39 @@ TEST_F(OverviewCard, ACellWhoseTakeDataIsMissingFailsAloneAndSaysWhy) {
     EXPECT_NE(overview.Find({0, 0})->peaks[5], CPeak{});
 }
 
+// One damaged cell does not hide the others: the overview is given and kept with the
+// cell's failure in it, and the failure is told each time it is given. A take data file
+// that cannot be opened at all leaves no overview.
+TEST_F(OverviewCard, TheCacheGivesAndKeepsAnOverviewWithADamagedCell) {
+    fs::resize_file(TakeDataPath(), 20 * 16384 + 1000);  // ends inside take 2 (cell 4/3)
+    COverviewCache cache;
+    std::shared_ptr<const CSongOverview> first;
+    for (int time = 0; time < 2; ++time) {
+        SCOPED_TRACE(time);
+        std::shared_ptr<const CSongOverview> overview;
+        const CResult result = cache.Get(cardRoot.string(), 1, 50, nullptr, overview);
+        EXPECT_EQ(result.code, ZQLib::ZQ::TrackReadError);
+        EXPECT_EQ(result.detail.subject, "cell 4/3");
+        ASSERT_NE(overview, nullptr);
+        EXPECT_EQ(overview->columns, 50);
+        EXPECT_EQ(overview->Find({3, 2})->failure.subject, "cell 4/3");
+        EXPECT_TRUE(overview->Find({0, 0})->failure.Empty());
+        EXPECT_NE(overview->Find({0, 0})->peaks[5], CPeak{});
+        EXPECT_EQ(cache.Size(), 1u);
+        if (time == 0) {
+            first = overview;
+        } else {
+            EXPECT_EQ(overview, first) << "kept";
+        }
+    }
+
+    fs::remove(TakeDataPath());
+    std::shared_ptr<const CSongOverview> none;
+    const CResult missing = cache.Get(cardRoot.string(), 1, 50, nullptr, none);
+    EXPECT_EQ(missing.code, ZQLib::ZQ::CardReadError);
+    EXPECT_EQ(none, nullptr);
+}
+
 TEST_F(OverviewCard, TheCacheKeepsAnOverviewUntilTheSongsFilesChange) {
     COverviewCache cache;
     std::shared_ptr<const CSongOverview> first;

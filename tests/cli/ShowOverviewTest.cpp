@@ -219,9 +219,37 @@ TEST_F(ShowOverview, UnreadableTakeDataFailsWithTheCellAndWritesNothing) {
     EXPECT_EQ(json.status, 8);
     EXPECT_EQ(json.out, "");
     EXPECT_THAT(json.err, HasSubstr("Failed to read track.: cell 1/1"));
-    const clitest::CRunResult svg = RunZqcard({"show", card.string(), "1", "--svg", (out / "t.svg").string()});
-    EXPECT_EQ(svg.status, 8);
-    EXPECT_TRUE(zqtest::ListFolder(out).empty());
+}
+
+// A cell whose take data cannot be read does not hide the others: the timeline is
+// written with their waveforms, the cell's lane says why it has none, and the command
+// names the cell and fails.
+TEST_F(ShowOverview, TheTimelineShowsTheCellsThatCanBeReadAndNamesTheOthers) {
+    if (!wavetest::IsToolInstalled("python3")) {
+        GTEST_SKIP() << "python3 is not installed";
+    }
+    const std::string script =
+        "import sys, xml.etree.ElementTree as E\n"
+        "ns = '{http://www.w3.org/2000/svg}'\n"
+        "for g in E.parse(sys.argv[1]).getroot().iter(ns + 'g'):\n"
+        "    if g.get('class') != 'cell': continue\n"
+        "    failure = [t.text for t in g.findall(ns + 'text') if t.get('class') == 'failure']\n"
+        "    print(g.find(ns + 'text').text, g.find(ns + 'path') is not None, '|'.join(failure))\n";
+    zqtest::WriteBytes(out / "check.py", std::vector<uint8_t>(script.begin(), script.end()));
+    const std::string reason = "TAKE_DAT.ZQ0 ends before the cell's take data";
+    // Each take is 4 clusters: 1/1, 3/2, 4/2 and 5/1 in that order.
+    fs::resize_file(card / "Kyntel" / "Zq0" / "SONG0001.ZQ0" / "TAKE_DAT.ZQ0", 8 * 16384 + 1000);
+    const fs::path svg = out / "timeline.svg";
+    const clitest::CRunResult result = RunZqcard({"show", card.string(), "1", "--svg", svg.string()});
+    EXPECT_EQ(result.status, 8);
+    EXPECT_EQ(result.out, svg.string() + "\n");
+    EXPECT_EQ(result.err, "zqcard: Failed to read track.: cell 4/2: " + reason + "\n");
+    std::string lanes;
+    ASSERT_TRUE(
+        wavetest::RunTool("python3 " + wavetest::Quoted(out / "check.py") + " " + wavetest::Quoted(svg), &lanes));
+    const std::string expected = "1/1 True \n3/2 True \n4/2 False cannot be read: " + reason + "\n5/1 False \n";
+    EXPECT_EQ(lanes, expected);
+    EXPECT_EQ(zqtest::ListFolder(out), (std::vector<std::string>{"check.py", "timeline.svg"}));
 }
 
 }  // namespace
