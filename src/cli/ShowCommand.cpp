@@ -1,6 +1,7 @@
 // zqcard show: one song's information and the map of its cells; with --peaks its cells'
 // peaks in the JSON, with --svg its timeline as an SVG file.
 
+#include <cerrno>
 #include <cstdio>
 
 #include "app/CardSession.h"
@@ -45,6 +46,36 @@ int WriteTimeline(ZQApp::CCardSession& session, const std::string& path) {
     return computed.code;
 }
 
+// Prints the JSON of the loaded song with `columns` peak columns for each recorded cell.
+// All or nothing: every cell's peaks are computed before anything is printed, since a
+// document without a cell's peaks would read as silence.
+int WritePeaksJson(ZQApp::CCardSession& session, int columns) {
+    CSongPeaks peaks(session, columns);
+    if (const ZQApp::CResult computed = peaks.ComputeAll(); !computed.Succeeded()) {
+        return ReportFailure(computed);
+    }
+    nlohmann::json document = SongDetailJson(*session.Song());
+    for (nlohmann::json& cell : document["cells"]) {
+        if (cell["recorded"].get<bool>()) {
+            cell["peaks"] = nullptr;  // written from `peaks` in its place
+        }
+    }
+    const bool written = WriteSongJson(stdout, document, [&](ZQApp::CCell cell, std::span<const ZQApp::CPeak>& out) {
+        return peaks.Peaks(cell, out);
+    });
+    if (written && std::fflush(stdout) == 0) {
+        return ExitSuccess;
+    }
+    if (!peaks.Failure().Succeeded()) {
+        // Computed once, a cell could not be read again: the output stops short of it.
+        return ReportFailure(peaks.Failure());
+    }
+    ZQApp::CResult failure =
+        ZQApp::CResult::Failure(ZQLib::ZQ::WaveWriteError, ZQLib::CResultDetail::FromErrno("standard output", errno));
+    failure.message = "Failed to write file.";
+    return ReportFailure(failure);
+}
+
 }  // namespace
 
 int RunShow(const ShowOptions& options) {
@@ -71,18 +102,11 @@ int RunShow(const ShowOptions& options) {
     if (!options.svg.empty()) {
         return WriteTimeline(session, options.svg);
     }
+    if (options.json && options.peaks > 0) {
+        return WritePeaksJson(session, options.peaks);
+    }
     if (options.json) {
-        nlohmann::json document = SongDetailJson(song);
-        if (options.peaks > 0) {
-            // All or nothing: a document without a cell's peaks would read as silence.
-            ZQApp::CSongOverview overview = ZQApp::DescribeSong(song);
-            if (const ZQApp::CResult computed = ZQApp::ComputePeaks(session, overview, options.peaks);
-                !computed.Succeeded()) {
-                return ReportFailure(computed);
-            }
-            AddPeaksJson(document, overview);
-        }
-        std::printf("%s\n", DumpJson(document).c_str());
+        std::printf("%s\n", DumpJson(SongDetailJson(song)).c_str());
     } else {
         std::fputs(SongDetailText(song).c_str(), stdout);
     }

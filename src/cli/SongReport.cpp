@@ -1,6 +1,10 @@
 #include "cli/SongReport.h"
 
+#include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string_view>
 
 #include "app/SongCells.h"
 #include "cardfs/ModelTable.h"
@@ -132,23 +136,186 @@ nlohmann::json SongDetailJson(const CSong& song) {
     return document;
 }
 
-void AddPeaksJson(nlohmann::json& document, const ZQApp::CSongOverview& overview) {
-    for (nlohmann::json& cell : document["cells"]) {
-        const ZQApp::COverviewCell* entry =
-            overview.Find({cell["track"].get<int>() - 1, cell["vtrack"].get<int>() - 1});
-        if (entry == nullptr) {
-            continue;
-        }
-        nlohmann::json peaks = nlohmann::json::array();
-        for (const ZQApp::CPeak& peak : entry->peaks) {
-            peaks.push_back({peak.min, peak.max});
-        }
-        cell["peaks"] = std::move(peaks);
-    }
-}
-
 std::string DumpJson(const nlohmann::json& document) {
     return document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+namespace {
+
+// Writes a document as DumpJson's text, through a buffer of its own; the "peaks" of a
+// cell of "cells" come from the peak source.
+class CJsonWriter {
+public:
+    CJsonWriter(std::FILE* out, const PeakSource& peaks) : out_(out), peaks_(peaks) {}
+
+    bool Write(const nlohmann::json& document) {
+        Value(document, 0, EPlace::Top);
+        Put("\n");
+        Flush();
+        return ok_;
+    }
+
+private:
+    // Where a value is: what its members are.
+    enum class EPlace { Top, Cells, Cell, Other };
+
+    void Value(const nlohmann::json& value, int indent, EPlace place) {
+        if (value.is_object() && !value.empty()) {
+            Put("{\n");
+            bool first = true;
+            for (auto member = value.begin(); member != value.end() && ok_; ++member) {
+                Put(first ? "" : ",\n");
+                first = false;
+                Indent(indent + 2);
+                Put(Scalar(nlohmann::json(member.key())));
+                Put(": ");
+                if (place == EPlace::Cell && member.key() == "peaks") {
+                    Peaks(value);
+                } else {
+                    const bool cells = place == EPlace::Top && member.key() == "cells";
+                    Value(member.value(), indent + 2, cells ? EPlace::Cells : EPlace::Other);
+                }
+            }
+            Put("\n");
+            Indent(indent);
+            Put("}");
+        } else if (value.is_array() && !value.empty()) {
+            Put("[\n");
+            bool first = true;
+            for (const nlohmann::json& element : value) {
+                Put(first ? "" : ",\n");
+                first = false;
+                Indent(indent + 2);
+                Value(element, indent + 2, place == EPlace::Cells ? EPlace::Cell : EPlace::Other);
+            }
+            Put("\n");
+            Indent(indent);
+            Put("]");
+        } else {
+            Put(Scalar(value));
+        }
+    }
+
+    static std::string Scalar(const nlohmann::json& value) {
+        return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+
+    // The cell's peaks as [[min,max],...]: whole numbers, which need no escaping.
+    void Peaks(const nlohmann::json& cell) {
+        std::span<const ZQApp::CPeak> peaks;
+        if (!peaks_({cell.at("track").get<int>() - 1, cell.at("vtrack").get<int>() - 1}, peaks)) {
+            ok_ = false;
+            return;
+        }
+        Put("[");
+        for (size_t i = 0; i < peaks.size() && ok_; ++i) {
+            if (sizeof(buffer_) - used_ < kLongestPair) {
+                Flush();
+            }
+            char* at = buffer_ + used_;
+            *at++ = i == 0 ? '[' : ',';
+            if (i != 0) {
+                *at++ = '[';
+            }
+            at = std::to_chars(at, buffer_ + sizeof(buffer_), peaks[i].min).ptr;
+            *at++ = ',';
+            at = std::to_chars(at, buffer_ + sizeof(buffer_), peaks[i].max).ptr;
+            *at++ = ']';
+            used_ = static_cast<size_t>(at - buffer_);
+        }
+        Put("]");
+    }
+
+    void Indent(int count) {
+        for (int i = 0; i < count; ++i) {
+            Put(" ");
+        }
+    }
+
+    void Put(std::string_view text) {
+        if (sizeof(buffer_) - used_ < text.size()) {
+            Flush();
+        }
+        if (text.size() > sizeof(buffer_)) {
+            ok_ = ok_ && std::fwrite(text.data(), 1, text.size(), out_) == text.size();
+            return;
+        }
+        std::memcpy(buffer_ + used_, text.data(), text.size());
+        used_ += text.size();
+    }
+
+    void Flush() {
+        ok_ = ok_ && std::fwrite(buffer_, 1, used_, out_) == used_;
+        used_ = 0;
+    }
+
+    // ",[-32768,-32768]"
+    static constexpr size_t kLongestPair = 16;
+
+    std::FILE* out_;
+    const PeakSource& peaks_;
+    char buffer_[1 << 16];
+    size_t used_ = 0;
+    bool ok_ = true;
+};
+
+}  // namespace
+
+bool WriteSongJson(std::FILE* out, const nlohmann::json& document, const PeakSource& peaks) {
+    const auto writer = std::make_unique<CJsonWriter>(out, peaks);
+    return writer->Write(document);
+}
+
+CSongPeaks::CSongPeaks(ZQApp::CCardSession& session, int columns, size_t keptBytes)
+    : session_(session),
+      columns_(columns),
+      keptBytes_(keptBytes),
+      overview_(ZQApp::DescribeSong(*session.Song())),
+      kept_(overview_.cells.size()) {}
+
+bool CSongPeaks::Compute(size_t index, std::vector<ZQApp::CPeak>& peaks) {
+    // An overview of this one cell over the whole song's span.
+    ZQApp::CSongOverview one;
+    one.song = overview_.song;
+    one.sampleRate = overview_.sampleRate;
+    one.spanBlocks = overview_.spanBlocks;
+    one.cells = {overview_.cells[index]};
+    one.cells.front().peaks = std::move(peaks);
+    failure_ = ZQApp::ComputePeaks(session_, one, columns_);
+    peaks = std::move(one.cells.front().peaks);
+    return failure_.Succeeded();
+}
+
+ZQApp::CResult CSongPeaks::ComputeAll() {
+    size_t keptBytes = 0;
+    for (size_t i = 0; i < overview_.cells.size(); ++i) {
+        if (!Compute(i, again_)) {
+            return failure_;
+        }
+        const size_t bytes = again_.size() * sizeof(ZQApp::CPeak);
+        if (keptBytes + bytes <= keptBytes_) {
+            kept_[i] = std::move(again_);
+            again_.clear();
+            keptBytes += bytes;
+        }
+    }
+    return failure_;
+}
+
+bool CSongPeaks::Peaks(ZQApp::CCell cell, std::span<const ZQApp::CPeak>& peaks) {
+    for (size_t i = 0; i < overview_.cells.size(); ++i) {
+        if (overview_.cells[i].cell != cell) {
+            continue;
+        }
+        if (kept_[i].empty() && !Compute(i, again_)) {
+            return false;
+        }
+        peaks = kept_[i].empty() ? std::span<const ZQApp::CPeak>(again_) : std::span<const ZQApp::CPeak>(kept_[i]);
+        return true;
+    }
+    failure_ = ZQApp::CResult::Failure(ZQLib::ZQ::TrackReadError,
+                                       ZQLib::CResultDetail::Of("cell " + cell.Text(), "not a recorded cell"));
+    return false;
 }
 
 }  // namespace ZQCard

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <cstdio>
+#include <functional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "app/CardSession.h"
 #include "app/SongOverview.h"
 #include "cardfs/Song.h"
 #include "cardfs/SongList.h"
@@ -30,11 +35,46 @@ std::string SongDetailText(const ZQLib::ZQ::CSong& song);
 // available, recorded, events, start and end (blocks).
 nlohmann::json SongDetailJson(const ZQLib::ZQ::CSong& song);
 
-// Adds to each recorded cell of a SongDetailJson document its "peaks": the overview's
-// columns as [min, max] pairs.
-void AddPeaksJson(nlohmann::json& document, const ZQApp::CSongOverview& overview);
-
 // The document as one UTF-8 text, invalid bytes replaced.
 std::string DumpJson(const nlohmann::json& document);
+
+// The peaks of a recorded cell, asked for as the JSON reaches it; false stops the output.
+using PeakSource = std::function<bool(ZQApp::CCell cell, std::span<const ZQApp::CPeak>& peaks)>;
+
+// Writes a SongDetailJson document to `out` as the text DumpJson makes of it, with each
+// recorded cell's "peaks" added: its [min, max] pairs, compact on one line, written
+// straight from `peaks` one cell at a time, so that no cell's peaks are ever held as
+// JSON. False when `peaks` stopped it or `out` could not be written.
+bool WriteSongJson(std::FILE* out, const nlohmann::json& document, const PeakSource& peaks);
+
+// The peaks of every recorded cell of the song loaded in a session, for WriteSongJson:
+// computed one cell at a time, and kept while they fit in `keptBytes`; the others are
+// computed again when asked for. Memory stays within that and one cell's peaks, whatever
+// the number of cells.
+class CSongPeaks {
+public:
+    static constexpr size_t kKeptBytes = size_t{64} << 20;
+
+    CSongPeaks(ZQApp::CCardSession& session, int columns, size_t keptBytes = kKeptBytes);
+
+    // Computes every recorded cell's peaks: the first failure, or a success.
+    ZQApp::CResult ComputeAll();
+    // The peaks of the recorded cell `cell`, valid until the next call. False, with the
+    // reason in Failure(), when they cannot be computed again (the card changed or went).
+    bool Peaks(ZQApp::CCell cell, std::span<const ZQApp::CPeak>& peaks);
+    const ZQApp::CResult& Failure() const { return failure_; }
+
+private:
+    // Computes the peaks of the cell at `index` of the overview into `peaks`.
+    bool Compute(size_t index, std::vector<ZQApp::CPeak>& peaks);
+
+    ZQApp::CCardSession& session_;
+    int columns_;
+    size_t keptBytes_;
+    ZQApp::CSongOverview overview_;                // the song's cells, without peaks
+    std::vector<std::vector<ZQApp::CPeak>> kept_;  // by cell of the overview; empty when not kept
+    std::vector<ZQApp::CPeak> again_;              // a cell computed again
+    ZQApp::CResult failure_;
+};
 
 }  // namespace ZQCard
