@@ -1,9 +1,11 @@
 #include "app/SongOverview.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <set>
+#include <thread>
 
 #include "app/CardSession.h"
 #include "app/SongCells.h"
@@ -21,9 +23,14 @@ using ZQLib::CBinaryFileStream;
 namespace {
 
 constexpr uint32_t kFramesPerBlock = 16;
-// Blocks decoded between two looks at the cancel flag: about a tenth of a second of a
-// slow machine's decoding.
-constexpr uint32_t kBlocksPerCancelCheck = 1u << 16;
+// Blocks decoded between two looks at the cancel flag and the song's lock: a few
+// milliseconds of decoding.
+constexpr uint32_t kBlocksPerCheck = 1u << 13;
+// How long the song's shared lock is held at most while the take data is read, and how
+// long it is then given up: long enough for an import that waits for the song to take
+// it, which it does well within its own wait.
+constexpr auto kLockSlice = std::chrono::seconds(1);
+constexpr auto kLockPause = 2 * kSongLockRetryPause;
 
 bool IsCancelled(const CCancelFlag* cancel) { return cancel != nullptr && cancel->load(std::memory_order_relaxed); }
 
@@ -43,26 +50,65 @@ ZQLib::CResultDetail ReadFailure(CCell cell, const CTakeDataFile& takeData) {
     return ZQLib::CResultDetail::Of(CellName(cell), reason);
 }
 
+// The song's shared lock while its take data is read, held a slice of time at most, then
+// given up for a moment and taken again: a long song's overview does not keep an import
+// out. What is read needs no lock in between: an import only adds take data and never
+// changes the takes the loaded song plays.
+class CReadingLock {
+public:
+    explicit CReadingLock(CCardVolume& volume) : volume_(volume) {}
+
+    // Takes the lock, as any reader waits for it; false with the reason in the volume.
+    bool Take() {
+        if (!volume_.LockSongForReading(lock_)) {
+            return false;
+        }
+        taken_ = std::chrono::steady_clock::now();
+        return true;
+    }
+    // After a slice, gives the lock up for a moment and takes it again. False when it
+    // cannot be had again (an import took the song for longer than a reader waits).
+    bool Keep() {
+        if (std::chrono::steady_clock::now() - taken_ < kLockSlice) {
+            return true;
+        }
+        lock_.Release();
+        std::this_thread::sleep_for(kLockPause);
+        return Take();
+    }
+
+private:
+    CCardVolume& volume_;
+    CSongLock lock_;
+    std::chrono::steady_clock::time_point taken_;
+};
+
+// How a cell's reading ended.
+enum class EFold { Done, Unreadable, Cancelled, Locked };
+
 // Reads one cell as its export does, from block 0 to its extent's end, folding every
-// sample into `columns`; silence after that. False when its take data cannot be read;
-// `cancelled` is set when the flag stopped it.
-bool FoldCell(const CSong& song, CBinaryFileStream* takeData, const COverviewCell& cell, CPeakColumns& columns,
-              const CCancelFlag* cancel, bool& cancelled) {
+// sample into `columns`; silence after that.
+EFold FoldCell(const CSong& song, CBinaryFileStream* takeData, const COverviewCell& cell, CPeakColumns& columns,
+               const CCancelFlag* cancel, CReadingLock& lock) {
     const uint32_t end = cell.extent.last;
     CTrackReader reader(song, takeData, cell.cell.Index(), CBlockRange{0, end});
     CChannelBlock block(BitsPerSample(song.info));
     for (uint32_t position = 0; position < end; ++position) {
-        if (position % kBlocksPerCancelCheck == 0 && IsCancelled(cancel)) {
-            cancelled = true;
-            return true;
+        if (position % kBlocksPerCheck == 0) {
+            if (IsCancelled(cancel)) {
+                return EFold::Cancelled;
+            }
+            if (!lock.Keep()) {
+                return EFold::Locked;
+            }
         }
         if (!reader.ReadBlock(block)) {
-            return false;
+            return EFold::Unreadable;
         }
         columns.Add(block.samples.data(), kFramesPerBlock);
     }
     columns.FinishWithSilence();
-    return true;
+    return EFold::Done;
 }
 
 }  // namespace
@@ -173,9 +219,8 @@ CResult ComputePeaks(CCardSession& session, CSongOverview& overview, int columns
         cell.failure.Clear();
     }
 
-    // Held to the end, as an export holds it: no import changes the song while it is read.
-    CSongLock lock;
-    if (!session.Volume().LockSongForReading(lock)) {
+    CReadingLock lock(session.Volume());
+    if (!lock.Take()) {
         return CResult::Of(session.Volume());
     }
     CTakeDataFile takeData;
@@ -188,8 +233,16 @@ CResult ComputePeaks(CCardSession& session, CSongOverview& overview, int columns
     CResult result = CResult::Success();
     for (COverviewCell& cell : overview.cells) {
         CPeakColumns folded(overview.Frames(), cell.peaks);
-        bool cancelled = false;
-        if (takeData.Stream() == nullptr || !FoldCell(*song, takeData.Stream(), cell, folded, cancel, cancelled)) {
+        const EFold folding = takeData.Stream() == nullptr
+                                  ? EFold::Unreadable
+                                  : FoldCell(*song, takeData.Stream(), cell, folded, cancel, lock);
+        if (folding == EFold::Cancelled) {
+            return CResult::Success();
+        }
+        if (folding == EFold::Locked) {
+            return CResult::Of(session.Volume());
+        }
+        if (folding == EFold::Unreadable) {
             cell.failure = ReadFailure(cell.cell, takeData);
             std::fill(cell.peaks.begin(), cell.peaks.end(), CPeak{});
             if (result.Succeeded()) {
@@ -198,9 +251,6 @@ CResult ComputePeaks(CCardSession& session, CSongOverview& overview, int columns
             // The stream's failure is sticky: the next cell starts on a clean stream. When
             // the file cannot be opened again, the cells after it fail alike.
             takeData.OpenForReading(*song);
-        }
-        if (cancelled) {
-            return CResult::Success();
         }
     }
     // Every cell has its peaks or its failure.

@@ -124,12 +124,17 @@ private:
 
 // Computes `columns` peak columns (1 to kMaxPeakColumns) for every cell of `overview`,
 // which describes the song loaded in `session`, by decoding each cell as an export of it
-// does; the take data is read under the song's shared lock. A cell whose take data
-// cannot be read keeps its failure and silent peaks; the others are computed all the
-// same, `overview.columns` is set, and the result is the first failure. When the song
-// cannot be locked or its take data file opened, no cell is computed: the result says
-// why and `overview.columns` stays 0. A set `cancel` stops it: the result is then a
-// success, `overview.columns` stays 0 and the peaks are incomplete.
+// does. A cell whose take data cannot be read keeps its failure and silent peaks; the
+// others are computed all the same, `overview.columns` is set, and the result is the
+// first failure. When the song cannot be locked or its take data file opened, no cell is
+// computed: the result says why and `overview.columns` stays 0. A set `cancel` stops it:
+// the result is then a success, `overview.columns` stays 0 and the peaks are incomplete.
+//
+// The take data is read under the song's shared lock, which is given up for a moment
+// after each second of reading and taken again, so that an import into the song need
+// not wait for the end. The takes read meanwhile stay those of the loaded song (an
+// import only adds take data); a song that an import keeps for longer than a reader
+// waits fails as busy, and the overview is then not set either.
 CResult ComputePeaks(CCardSession& session, CSongOverview& overview, int columns, const CCancelFlag* cancel = nullptr);
 
 // The step between two labelled ticks of a song's time axis, in seconds: the first of 1,

@@ -62,7 +62,7 @@ CSongLock::EOutcome CSongLock::Acquire(const std::string& songFolder, EMode mode
             break;
         }
         std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
-        pause = std::min(pause * 2, std::chrono::milliseconds{50});
+        pause = std::min(pause * 2, kSongLockRetryPause);
     }
     // Who holds it: when a shared lock can be had, only readers do.
     if (mode == EMode::Exclusive && ::flock(fd_, LOCK_SH | LOCK_NB) == 0) {

@@ -7,6 +7,9 @@ namespace ZQLib::ZQ {
 
 // How long a song's lock is waited for before the song counts as busy.
 inline constexpr std::chrono::milliseconds kSongLockWait{3000};
+// The longest pause between two tries of a lock that is waited for: a lock given up for
+// longer than this is taken by a program that waits for it.
+inline constexpr std::chrono::milliseconds kSongLockRetryPause{50};
 
 // An advisory lock on one song, shared by every program of this system on the machine:
 // readers (a listing, an export) share it, a writer (an import) holds it alone. It is

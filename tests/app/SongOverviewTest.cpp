@@ -2,14 +2,20 @@
 // exports of the same cells, the peak columns' arithmetic, cancelling, unreadable take
 // data, the cache and its stamps, and playing a cell from any block.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "AppCards.h"
@@ -20,6 +26,7 @@
 #include "app/SongOverview.h"
 #include "convert/ConvertFixture.h"
 #include "support/ChildRun.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -362,6 +369,72 @@ TEST_F(OverviewCard, ANamedPipeInPlaceOfASongFileIsRefusedWithoutWaiting) {
         fs::remove(file);
         fs::rename(kept, file);
     }
+}
+
+// An import into a song whose peaks are being computed is not kept out for the whole
+// computation: the overview gives the song's lock up now and then. The song is hours
+// long (one take played again and again), far longer to read than an import waits.
+TEST(OverviewOfALongSong, AnImportIntoTheSongGoesInWhileItsPeaksAreComputed) {
+    constexpr uint32_t kTakeBlocks = 32000;
+    constexpr uint32_t kRepeats = 4000;  // 128 million blocks a cell: hours of reading
+    zqtest::TempDir dir;
+    const fs::path card = dir.path() / "card";
+    {
+        CB::Song song;
+        song.takeData.clear();
+        const zqtest::EncodedTake take = zqtest::EncodeTake(zqtest::Tones(kTakeBlocks, 5), 8);
+        const uint32_t cluster = CB::AppendTake(song.takeData, take.blocks, 8);
+        for (uint8_t track = 0; track < 2; ++track) {
+            for (uint32_t i = 0; i < kRepeats; ++i) {
+                song.events.push_back(CB::MakeEvent(track, 0, i * kTakeBlocks, kTakeBlocks, cluster));
+            }
+        }
+        CB::Card built;
+        built.songs = {song};
+        std::string error;
+        ASSERT_TRUE(CB::Build(card.string(), built, &error)) << error;
+    }
+    const fs::path wav = dir.path() / "take.wav";
+    zqtest::WriteWav(wav, 1, 44100, zqtest::Tones(3000, 2));
+
+    CCardSession reading;
+    ASSERT_TRUE(reading.OpenCard(card.string()).Succeeded());
+    ASSERT_TRUE(reading.OpenSong(1).Succeeded());
+    CSongOverview overview = DescribeSong(*reading.Song());
+    CCancelFlag cancel{false};
+    CResult computed;
+    std::atomic<bool> finished{false};
+    std::thread worker([&] {
+        computed = ComputePeaks(reading, overview, 100, &cancel);
+        finished = true;
+    });
+
+    // Once the computation holds the song's lock, an import into another cell of it.
+    const std::string folder = (card / "Kyntel" / "Zq0" / "SONG0001.ZQ0").string();
+    const int probe = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(probe, 0);
+    while (::flock(probe, LOCK_EX | LOCK_NB) == 0) {
+        ::flock(probe, LOCK_UN);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ::close(probe);
+    CCardSession importing;
+    ASSERT_TRUE(importing.OpenCard(card.string()).Succeeded());
+    const CResult loaded = importing.OpenSong(1);
+    const CConversionOutcome imported = importing.Import({wav.string(), CCellOrPair::Single({2, 0})}, nullptr);
+    const bool stillComputing = !finished;
+    cancel = true;
+    worker.join();
+
+    EXPECT_TRUE(loaded.Succeeded()) << loaded.detail.Text();
+    EXPECT_TRUE(imported.result.Succeeded()) << imported.result.message << ": " << imported.result.detail.Text();
+    EXPECT_TRUE(stillComputing);
+    EXPECT_TRUE(computed.Succeeded()) << computed.detail.Text();  // stopped by the cancel
+    // The take is there for whoever opens the song next.
+    CCardSession after;
+    ASSERT_TRUE(after.OpenCard(card.string()).Succeeded());
+    ASSERT_TRUE(after.OpenSong(1).Succeeded());
+    EXPECT_EQ(after.Song()->CellList(CCell{2, 0}.Index()).count, 1);
 }
 
 TEST_F(OverviewCard, StampsChangeWithTheTableAndTheTakeData) {
