@@ -555,7 +555,8 @@ CBackupSummary RunBackup(const CBackupOptions& options, IBackupListener& listene
         for (size_t w = 0; w < workerCount; ++w) {
             threads.Start(std::make_unique<CWorker>(shared, w));
         }
-        auto lastManifest = std::chrono::steady_clock::now();
+        // The first file to end is in the manifest at once, the others at most a second later.
+        auto lastManifest = std::chrono::steady_clock::now() - kManifestInterval;
         bool dirty = false;
         for (;;) {
             std::deque<CFileEnd> ended;

@@ -20,6 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 // The files of a backup folder, by their paths relative to it, with their content; the
 // temporary files of a run that was stopped are among them, as they begin with a dot.
@@ -166,9 +167,10 @@ TEST_F(BackupCommand, ARunKilledOrInterruptedPartWayLeavesOnlyWholeFilesAndTheNe
         fs::remove_all(out);
         clitest::CChildProcess child(
             clitest::ZqcardCommand({"backup", card.string(), out.string(), "--jobs", "2", "-q"}));
-        // Once a file is in place, and others are being written.
-        ASSERT_TRUE(clitest::WaitWhileRunning(child, [&] { return AnyFileInPlace(out); }))
-            << "the backup ended before it could be stopped";
+        // Once a file is in place and the manifest names it, while others are being written.
+        ASSERT_TRUE(clitest::WaitWhileRunning(child, [&] {
+            return AnyFileInPlace(out) && fs::exists(out / "manifest.json");
+        })) << "the backup ended before it could be stopped";
         child.Signal(c.signal);
         const clitest::CRunResult stopped = child.Wait();
         EXPECT_EQ(stopped.status, c.status) << stopped.err;
@@ -190,6 +192,7 @@ TEST_F(BackupCommand, ARunKilledOrInterruptedPartWayLeavesOnlyWholeFilesAndTheNe
 
         const clitest::CRunResult resumed = clitest::RunZqcard({"backup", card.string(), out.string(), "-q"});
         EXPECT_EQ(resumed.status, 0) << resumed.err;
+        EXPECT_THAT(resumed.out + resumed.err, Not(HasSubstr(" 0 skipped"))) << "what was in place is kept";
         EXPECT_EQ(Cells(out), complete) << "the backup is complete, and nothing else is there";
     }
 }
