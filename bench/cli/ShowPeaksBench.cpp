@@ -2,7 +2,7 @@
 // process of its own as a script runs it, its output thrown away: a song of 64 recorded
 // cells (ZQ-A10, 8 tracks of 8 V-tracks, 44.1 kHz, 8 bits a sample) of one minute each,
 // with N from a few columns to the most allowed. The memory must not grow with N times
-// the number of cells.
+// the number of cells. Times are wall time and the program's processor time.
 //
 // The card lives in /dev/shm when it exists, so the figures show the program's own cost.
 
@@ -77,6 +77,7 @@ void ShowPeaks(benchmark::State& state) {
     }
     const std::string columns = std::to_string(state.range(0));
     long peakKiB = 0;
+    double cpu = 0;  // of the program, user and system
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const pid_t child = ::fork();
@@ -96,8 +97,11 @@ void ShowPeaks(benchmark::State& state) {
         }
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         peakKiB = std::max(peakKiB, usage.ru_maxrss);
+        cpu += double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     }
     state.counters["peak RSS MiB"] = static_cast<double>(peakKiB) / 1024.0;
+    state.counters["CPU s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
 
 }  // namespace
