@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 #include "cardfs/ResultCode.h"
 #include "ui/AboutDlg.h"
@@ -396,11 +397,29 @@ void CZQWCDlg::OnGo() {
     }
 }
 
-void CZQWCDlg::RunExport() { commands_.RunExport(); }
+void CZQWCDlg::RunAlone(const std::function<void()>& command) {
+    if (busy_) {
+        return;
+    }
+    busy_ = true;
+    command();
+    busy_ = false;
+    if (std::exchange(cardCheckWaiting_, false)) {
+        CheckCardStillThere();
+    }
+}
 
-void CZQWCDlg::RunImport() { commands_.RunImport(); }
+void CZQWCDlg::RunExport() {
+    RunAlone([this] { commands_.RunExport(); });
+}
 
-void CZQWCDlg::RunImportOf(const QString& file) { commands_.RunImport(file); }
+void CZQWCDlg::RunImport() {
+    RunAlone([this] { commands_.RunImport(); });
+}
+
+void CZQWCDlg::RunImportOf(const QString& file) {
+    RunAlone([this, &file] { commands_.RunImport(file); });
+}
 
 void CZQWCDlg::BringToFront() {
     if (isMinimized()) {
@@ -419,16 +438,18 @@ void CZQWCDlg::ShowAboutBox() {
 }
 
 void CZQWCDlg::OnBackUpWholeCard() {
-    const ZQApp::CCardSession& session = logic_.Session();
-    if (session.Songs() == nullptr) {
-        // No card is open: there is nothing to back up.
-        const ZQApp::CResult refused = ZQApp::CResult::Failure(ZQLib::ZQ::NotSeriesCard);
-        services_.messages.ShowWarning(refused.message, session.Root());
-        return;
-    }
-    const CCardBackupServices backup{services_.settings, services_.folderChooser, services_.messages,
-                                     services_.backupSummary, services_.openFolder};
-    RunCardBackup(this, QString::fromStdString(session.Root()), backup);
+    RunAlone([this] {
+        const ZQApp::CCardSession& session = logic_.Session();
+        if (session.Songs() == nullptr) {
+            // No card is open: there is nothing to back up.
+            const ZQApp::CResult refused = ZQApp::CResult::Failure(ZQLib::ZQ::NotSeriesCard);
+            services_.messages.ShowWarning(refused.message, session.Root());
+            return;
+        }
+        const CCardBackupServices backup{services_.settings, services_.folderChooser, services_.messages,
+                                         services_.backupSummary, services_.openFolder};
+        RunCardBackup(this, QString::fromStdString(session.Root()), backup);
+    });
 }
 
 void CZQWCDlg::SaveCardFolders() {
@@ -681,6 +702,11 @@ void CZQWCDlg::RefreshVolumes() {
 }
 
 void CZQWCDlg::CheckCardStillThere() {
+    if (busy_) {
+        // The command still uses the song shown: it is let go once the command is over.
+        cardCheckWaiting_ = true;
+        return;
+    }
     ZQLib::CResultDetail why;
     if (!logic_.CardShown() || CardStillThere(logic_.LastCard(), why)) {
         return;
@@ -821,9 +847,9 @@ void CZQWCDlg::DragSelectionOut() {
     const auto type = FilterEntry(filter).waveType == static_cast<int>(ZQLib::ZQ::EWaveFileType::Aiff)
                           ? ZQLib::ZQ::EWaveFileType::Aiff
                           : ZQLib::ZQ::EWaveFileType::Riff;
-    const std::vector<std::string> files = commands_.ExportForDrag(
-        folder->path().toStdString(),
-        DragOutFileName(song->info.NameText(), song->info.number, DefaultExtension(filter)), type);
+    const std::string baseName = DragOutFileName(song->info.NameText(), song->info.number, DefaultExtension(filter));
+    std::vector<std::string> files;
+    RunAlone([&] { files = commands_.ExportForDrag(folder->path().toStdString(), baseName, type); });
     if (files.empty()) {
         return;
     }

@@ -364,6 +364,101 @@ TEST_F(Desktop, GoOnACardThatWentAwaySaysSo) {
     EXPECT_FALSE(dialog.GoButton()->isEnabled());
 }
 
+// A card taken out while a conversion runs: the card's folder moves away and the window
+// hears of it (as from its watchers) while the progress dialog lets events through.
+class CardGoneMeanwhile : public Desktop {
+protected:
+    // Moves the card away and tells the window; notes whether the song was still loaded
+    // right after, as the conversion goes on using it. `putBack`: the card is back at
+    // once, as after a quick remount, and the conversion can end well.
+    void TakeOut(bool putBack = false) {
+        fs::rename(root, away());
+        harness.dialog().CheckCardStillThere();
+        songKeptMeanwhile = harness.dialog().Logic().SongLoaded();
+        if (putBack) {
+            fs::rename(away(), root);
+        }
+    }
+    fs::path away() const { return root.string() + ".away"; }
+    // After the command: the window shows the card gone, as when it went between commands.
+    void ExpectShownGone() {
+        CZQWCDlg& dialog = harness.dialog();
+        EXPECT_TRUE(dialog.isEnabled());
+        EXPECT_FALSE(dialog.Logic().SongLoaded());
+        EXPECT_FALSE(dialog.SongSelector()->isEnabled());
+        EXPECT_FALSE(dialog.GoButton()->isEnabled());
+        EXPECT_TRUE(Status().startsWith(QString::fromStdString("The card is no longer there: " + root.string())))
+            << Status().toStdString();
+    }
+    void StartImport() {
+        WriteWave("in.wav");
+        QTest::mouseClick(harness.dialog().ImportButton(), Qt::LeftButton);
+        harness.Click(3, 2);
+        harness.fileDialogs.answers.push_back(ChooseFile("in.wav"));
+    }
+
+    bool songKeptMeanwhile = false;
+};
+
+TEST_F(CardGoneMeanwhile, AnExportStopsSayingTheCardIsGoneAndTheWindowThenShowsIt) {
+    CB::Card card = AudioCard({{1, 1}, {1, 2}});
+    card.songs[0].events[0].start = 1600;  // cell 1/1: silence, then its take
+    CZQWCDlg& dialog = OpenOn(card);
+    harness.Click(1, 1);
+    harness.Click(1, 2);
+    harness.fileDialogs.answers.push_back(ChooseFile("take.wav"));
+    ProgressWatcher watcher(dialog);
+    watcher.WhileIn("take_01_01.wav exporting...", [this] { TakeOut(); });
+    Go();
+
+    EXPECT_TRUE(songKeptMeanwhile) << "the song being exported stays loaded until the export is over";
+    // The first file was read through the files it had open; the second cannot be.
+    ASSERT_EQ(harness.messages.messages.size(), 1u);
+    EXPECT_EQ(harness.messages.messages[0], "The card is no longer there");
+    EXPECT_EQ(harness.messages.details[0], root.string() + ": No such file or directory");
+    EXPECT_FALSE(fs::exists(out / "take_02_01.wav"));
+    ExpectShownGone();
+}
+
+TEST_F(CardGoneMeanwhile, AnImportFailsSayingTheCardIsGoneAndTheCardPutBackIsAsItWas) {
+    CZQWCDlg& dialog = OpenOn(AudioCard({{1, 1}}));
+    const zqtest::TreeSnapshot before = zqtest::SnapshotTree(root);
+    StartImport();
+    ProgressWatcher watcher(dialog);
+    watcher.WhileIn("Importing...", [this] { TakeOut(); });
+    Go();
+
+    EXPECT_TRUE(songKeptMeanwhile) << "the song being written stays loaded until the import is over";
+    ASSERT_EQ(harness.messages.messages.size(), 1u);
+    EXPECT_EQ(harness.messages.messages[0], "The card is no longer there");
+    EXPECT_NE(harness.messages.details[0].find(root.string()), std::string::npos) << harness.messages.details[0];
+    ExpectShownGone();
+
+    // Put back where it was: opening it undoes what the import had begun, and says so.
+    fs::rename(away(), root);
+    harness.ChooseDrive(QString::fromStdString(root.string()));
+    ASSERT_TRUE(dialog.Logic().SongLoaded());
+    EXPECT_EQ(harness.messages.messages.size(), 2u);
+    EXPECT_FALSE(Recorded(3, 2));
+    EXPECT_EQ(zqtest::SnapshotTree(root), before);
+}
+
+// Gone for a moment only: the import ends well, and the card stays shown.
+TEST_F(CardGoneMeanwhile, AnImportEndsWellWhenTheCardIsBackBeforeItsEnd) {
+    CZQWCDlg& dialog = OpenOn(AudioCard({{1, 1}}));
+    StartImport();
+    ProgressWatcher watcher(dialog);
+    watcher.WhileIn("Importing...", [this] { TakeOut(true); });
+    Go();
+
+    EXPECT_TRUE(songKeptMeanwhile);
+    EXPECT_TRUE(harness.messages.messages.empty());
+    EXPECT_TRUE(dialog.Logic().SongLoaded());
+    EXPECT_TRUE(dialog.SongSelector()->isEnabled());
+    EXPECT_TRUE(Recorded(3, 2));
+    EXPECT_EQ(Status().toStdString(), "Imported in.wav into 2/3 as take 2");
+}
+
 // The kernel's own mount table, in a mount namespace of the test's own: a file system
 // mounted, then unmounted, is told each time.
 TEST(MountWatcher, TellsWhenAFileSystemIsMountedOrUnmounted) {
