@@ -326,7 +326,11 @@ void CZQWCDlg::OnSongOverview() {
     if (overview_ == nullptr) {
         overview_ = new CSongOverviewWindow([this](int pair) { return logic_.Matrix().LinkOn(pair); },
                                             services_.audioOutputProblem, this);
-        connect(overview_, &CSongOverviewWindow::CellChosen, this, [this](int cell) { logic_.SelectCell(cell); });
+        connect(overview_, &CSongOverviewWindow::CellChosen, this, [this](int cell) {
+            if (!busy_) {
+                logic_.SelectCell(cell);
+            }
+        });
         overviewLoads_ = UINT64_MAX;
     }
     ShowSongInOverview();
@@ -402,8 +406,10 @@ void CZQWCDlg::RunAlone(const std::function<void()>& command) {
         return;
     }
     busy_ = true;
+    UpdateActions();
     command();
     busy_ = false;
+    UpdateActions();
     if (std::exchange(cardCheckWaiting_, false)) {
         CheckCardStillThere();
     }
@@ -430,7 +436,9 @@ void CZQWCDlg::BringToFront() {
     activateWindow();
 }
 
-void CZQWCDlg::OpenCardFolder(const QString& folder) { driveSelector_->OpenFolder(folder); }
+void CZQWCDlg::OpenCardFolder(const QString& folder) {
+    RunAlone([this, &folder] { driveSelector_->OpenFolder(folder); });
+}
 
 void CZQWCDlg::ShowAboutBox() {
     CAboutDlg about(this);
@@ -581,7 +589,7 @@ void CZQWCDlg::ControlsChanged() {
 void CZQWCDlg::CreateMenus() {
     QMenu* file = menuBar_->addMenu(QStringLiteral("&File"));
     openCardFolder_ = file->addAction(QStringLiteral("&Open Card Folder\u2026"), this,
-                                      [this] { driveSelector_->ChooseOtherFolder(); });
+                                      [this] { RunAlone([this] { driveSelector_->ChooseOtherFolder(); }); });
     openCardFolder_->setShortcut(StandardKey(QKeySequence::Open, QKeySequence(Qt::CTRL | Qt::Key_O)));
     recentMenu_ = file->addMenu(QStringLiteral("Open &Recent"));
     connect(recentMenu_, &QMenu::aboutToShow, this, &CZQWCDlg::FillRecentMenu);
@@ -652,12 +660,18 @@ void CZQWCDlg::UpdateActions() {
     if (exportSelected_ == nullptr) {
         return;
     }
+    // While a command runs, none of these may start: a desktop's own menu bar reaches
+    // them even in a disabled window.
+    const bool free = !busy_;
     const bool go = logic_.Controls().goEnabled;
     const bool exporting = logic_.Mode() == EFunctionMode::Export;
-    exportSelected_->setEnabled(go && exporting);
-    importFile_->setEnabled(go && !exporting);
-    selectAllRecorded_->setEnabled(exporting && logic_.SongLoaded());
-    clearSelection_->setEnabled(logic_.Matrix().Selection().Count() != 0);
+    openCardFolder_->setEnabled(free);
+    recentMenu_->menuAction()->setEnabled(free);
+    exportSelected_->setEnabled(free && go && exporting);
+    importFile_->setEnabled(free && go && !exporting);
+    backUpCard_->setEnabled(free);
+    selectAllRecorded_->setEnabled(free && exporting && logic_.SongLoaded());
+    clearSelection_->setEnabled(free && logic_.Matrix().Selection().Count() != 0);
 }
 
 void CZQWCDlg::UpdateCardState() {
@@ -747,7 +761,8 @@ QString CZQWCDlg::DraggedFile(const QMimeData* data) {
 }
 
 void CZQWCDlg::dragEnterEvent(QDragEnterEvent* event) {
-    if (logic_.Mode() == EFunctionMode::Import && logic_.SongLoaded() && !DraggedFile(event->mimeData()).isEmpty()) {
+    if (!busy_ && logic_.Mode() == EFunctionMode::Import && logic_.SongLoaded() &&
+        !DraggedFile(event->mimeData()).isEmpty()) {
         // A copy, whatever the source offers: the file stays where it is.
         event->setDropAction(Qt::CopyAction);
         event->accept();
@@ -758,7 +773,7 @@ void CZQWCDlg::dragEnterEvent(QDragEnterEvent* event) {
 
 void CZQWCDlg::dragMoveEvent(QDragMoveEvent* event) {
     const int cell = CellAt(event->position().toPoint());
-    if (cell < 0 || !matrix_.Cell(cell)->isEnabled() || logic_.Mode() != EFunctionMode::Import) {
+    if (busy_ || cell < 0 || !matrix_.Cell(cell)->isEnabled() || logic_.Mode() != EFunctionMode::Import) {
         event->ignore();
         return;
     }
@@ -770,7 +785,7 @@ void CZQWCDlg::dragMoveEvent(QDragMoveEvent* event) {
 void CZQWCDlg::dropEvent(QDropEvent* event) {
     const QString file = DraggedFile(event->mimeData());
     const int cell = CellAt(event->position().toPoint());
-    if (file.isEmpty() || cell < 0 || !logic_.ChooseImportTarget(cell)) {
+    if (busy_ || file.isEmpty() || cell < 0 || !logic_.ChooseImportTarget(cell)) {
         event->ignore();
         return;
     }

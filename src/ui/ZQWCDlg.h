@@ -151,8 +151,8 @@ private:
     void SongListChanged() override;
     void ControlsChanged() override;
 
-    // Runs `command` as the one command of the window: refused while another runs; a
-    // card that went away meanwhile is looked at once it is over.
+    // Runs `command` as the one command of the window: refused while another runs. The
+    // menu's commands are disabled meanwhile; a card that went away is looked at after.
     void RunAlone(const std::function<void()>& command);
     void CreateControls();
     void CreateWindowMenu();

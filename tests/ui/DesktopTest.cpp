@@ -614,6 +614,42 @@ TEST_F(Desktop, ADroppedFileIsImportedThroughTheUsualCommand) {
 }
 
 // ---------------------------------------------------------------------------------
+// One command at a time.
+
+// While an import runs, no other command starts: not GO by Enter, not the menu's entries
+// by their shortcuts or as a desktop's own menu bar triggers them, not a drop. The
+// import goes on into its own cell.
+TEST_F(Desktop, WhileACommandRunsNoOtherStarts) {
+    CZQWCDlg& dialog = OpenOn(AudioCard({{1, 1}}));
+    const fs::path wave = WriteWave("in.wav");
+    QTest::mouseClick(dialog.ImportButton(), Qt::LeftButton);
+    harness.Click(3, 2);
+    harness.fileDialogs.answers.push_back(ChooseFile("in.wav"));
+    const std::unique_ptr<QMimeData> data = FileData({QString::fromStdString(wave.string())});
+    bool dropTaken = true;
+    ProgressWatcher watcher(dialog);
+    watcher.WhileIn("Importing...", [&] {
+        QTest::keyClick(&dialog, Qt::Key_Return);
+        QTest::keyClick(&dialog, Qt::Key_I, Qt::ControlModifier);
+        for (QAction* entry : {dialog.ImportAction(), dialog.OpenCardFolderAction(), dialog.BackUpCardAction(),
+                               dialog.ClearSelectionAction()}) {
+            entry->trigger();
+        }
+        dropTaken = DropOn(dialog, CellOf(5, 8), *data);
+    });
+    Go();
+
+    EXPECT_EQ(watcher.titles, QStringList{"Importing..."});
+    EXPECT_EQ(harness.fileDialogs.shown, 1) << "one import asked for its file";
+    EXPECT_EQ(harness.folderChooser.asked, 0) << "neither a card folder nor a backup folder was asked for";
+    EXPECT_FALSE(dropTaken);
+    EXPECT_TRUE(harness.messages.messages.empty());
+    EXPECT_TRUE(Recorded(3, 2));
+    EXPECT_FALSE(Recorded(5, 8));
+    EXPECT_TRUE(dialog.OpenCardFolderAction()->isEnabled()) << "the menu's entries come back once it is over";
+}
+
+// ---------------------------------------------------------------------------------
 // Dragging selected cells out.
 
 void SendMouse(QWidget* cell, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
