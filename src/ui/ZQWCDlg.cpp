@@ -874,9 +874,9 @@ void CZQWCDlg::DragSelectionOut() {
         urls << QUrl::fromLocalFile(QString::fromStdString(path));
     }
     data->setUrls(urls);
-    // The folder stays until the next drag or the end of the program: a file manager
-    // may copy from it after the drop.
-    dragFolder_ = std::move(folder);
+    // The folder stays until the program ends: a file manager may copy from it after the
+    // drop, whenever it likes.
+    dragFolders_.push_back(std::move(folder));
     services_.dragFiles(this, data);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "ui/ConversionCommands.h"
 #include "ui/MainDialogServices.h"
@@ -225,8 +226,9 @@ private:
     CTrackButton* pressedCell_ = nullptr;
     QPoint pressPosition_;
     bool replayingPress_ = false;
-    // The files of the last drag out; the file manager may copy them after the drag.
-    std::unique_ptr<QTemporaryDir> dragFolder_;
+    // The folders of the drags out, each holding the files of one drag: a file manager
+    // may copy them long after the drop, so they all stay until the program ends.
+    std::vector<std::unique_ptr<QTemporaryDir>> dragFolders_;
     QAction* songOverview_ = nullptr;
     CSongOverviewWindow* overview_ = nullptr;
     uint64_t overviewLoads_ = UINT64_MAX;  // the load the overview and the cells' tooltips show

@@ -4,6 +4,7 @@
 // On real cards, through the test services; drags and drops through their events.
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QLabel>
@@ -657,6 +658,14 @@ void SendMouse(QWidget* cell, QEvent::Type type, QPoint at, Qt::MouseButtons but
     QCoreApplication::sendEvent(cell, &event);
 }
 
+// Presses the mouse on `cell`, moves it far enough for a drag and lets go.
+void DragOutOf(QWidget* cell) {
+    const QPoint start = cell->rect().center();
+    SendMouse(cell, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    SendMouse(cell, QEvent::MouseMove, start + QPoint(QApplication::startDragDistance() + 2, 0), Qt::LeftButton);
+    SendMouse(cell, QEvent::MouseButtonRelease, start, Qt::NoButton);
+}
+
 TEST_F(Desktop, DraggingSelectedCellsOutExportsThemForTheFileManager) {
     CZQWCDlg& dialog = OpenOn(AudioCard({{1, 1}, {2, 3}}));
     harness.Click(1, 1);
@@ -686,6 +695,32 @@ TEST_F(Desktop, DraggingSelectedCellsOutExportsThemForTheFileManager) {
     SendMouse(cell, QEvent::MouseButtonRelease, start, Qt::NoButton);
     EXPECT_FALSE(dialog.Matrix().Cell(0, 0)->selected());
     EXPECT_EQ(drags, 1);
+}
+
+// A file manager may copy a drag's files long after the drop: the files of every drag
+// stay, each drag's in a folder of its own below the temporary folder, until the window
+// goes.
+TEST_F(Desktop, TheFilesOfEveryDragStayUntilTheWindowGoes) {
+    CZQWCDlg& dialog = OpenOn(AudioCard({{1, 1}}));
+    harness.Click(1, 1);
+    std::vector<fs::path> files;
+    for (int drag = 1; drag <= 3; ++drag) {
+        DragOutOf(dialog.Matrix().Cell(0, 0));
+        ASSERT_EQ(drags, drag);
+        ASSERT_EQ(dragged->urls().size(), 1);
+        files.push_back(dragged->urls().front().toLocalFile().toStdString());
+    }
+    for (const fs::path& file : files) {
+        EXPECT_TRUE(fs::is_regular_file(file)) << file;
+        EXPECT_EQ(file.parent_path().parent_path(), QDir::tempPath().toStdString()) << file;
+        EXPECT_EQ(file.parent_path().filename().string().rfind("zqwc-drag-", 0), 0u) << file;
+    }
+    EXPECT_NE(files[0].parent_path(), files[1].parent_path());
+    EXPECT_NE(files[1].parent_path(), files[2].parent_path());
+    harness.Close();
+    for (const fs::path& file : files) {
+        EXPECT_FALSE(fs::exists(file.parent_path())) << file;
+    }
 }
 
 // ---------------------------------------------------------------------------------
