@@ -9,6 +9,12 @@
 
 namespace ZQWC {
 
+namespace {
+
+constexpr uint64_t kFramesPerBlock = 16;
+
+}  // namespace
+
 std::string SystemAudioOutputProblem() {
     if (QMediaDevices::audioOutputs().isEmpty()) {
         return "No audio output is available on this computer.";
@@ -16,11 +22,24 @@ std::string SystemAudioOutputProblem() {
     return {};
 }
 
+bool PlaybackOver(QAudio::State state, const ZQApp::CCellPlayer& player) {
+    switch (state) {
+    case QAudio::StoppedState:
+        return true;
+    case QAudio::IdleState:
+        return player.Failed() || player.Frame() >= player.EndBlock() * kFramesPerBlock;
+    case QAudio::ActiveState:
+    case QAudio::SuspendedState:
+        break;
+    }
+    return false;
+}
+
 CPlayerDevice::CPlayerDevice(QObject* parent) : QIODevice(parent) {}
 
 qint64 CPlayerDevice::bytesAvailable() const {
     const uint64_t left =
-        uint64_t{player_.EndBlock()} * 16 - std::min<uint64_t>(player_.Frame(), uint64_t{player_.EndBlock()} * 16);
+        player_.EndBlock() * kFramesPerBlock - std::min(player_.Frame(), player_.EndBlock() * kFramesPerBlock);
     return static_cast<qint64>(left * 2 * static_cast<uint64_t>(player_.ChannelCount())) + QIODevice::bytesAvailable();
 }
 
@@ -93,15 +112,11 @@ uint32_t CCellPlayback::PlayingBlock() const {
         return startBlock_;
     }
     const uint64_t frames = static_cast<uint64_t>(sink_->processedUSecs()) * sampleRate_ / 1000000;
-    return startBlock_ + static_cast<uint32_t>(frames / 16);
+    return startBlock_ + static_cast<uint32_t>(frames / kFramesPerBlock);
 }
 
 void CCellPlayback::OnStateChanged() {
-    if (sink_ == nullptr) {
-        return;
-    }
-    // The device gives nothing more: the end of the cells, or their take data failed.
-    if (sink_->state() == QAudio::IdleState || sink_->state() == QAudio::StoppedState) {
+    if (sink_ != nullptr && device_ && PlaybackOver(sink_->state(), device_->Player())) {
         Stop();
     }
 }

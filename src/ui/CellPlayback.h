@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAudio>
 #include <QIODevice>
 #include <QObject>
 
@@ -17,6 +18,11 @@ namespace ZQWC {
 // when an audio output exists. The program asks the system; tests put their own answer.
 using CAudioOutputCheck = std::function<std::string()>;
 std::string SystemAudioOutputProblem();
+
+// Whether playing is over once the audio output is in `state`: stopped, or idle with the
+// player at the end of its cells or failed. Idle with more to play is an underrun (the
+// output ran dry for a moment, as a busy machine makes it): it resumes when fed again.
+bool PlaybackOver(QAudio::State state, const ZQApp::CCellPlayer& player);
 
 // The samples of a cell player as a device the audio output pulls from: decoded as they
 // are asked for, 16-bit, native byte order.

@@ -12,6 +12,7 @@
 #include "ui/ProgressDlg.h"
 #include "ui/WaveFileOpenDialog.h"
 #include "ui/WaveFileSaveDialog.h"
+#include "ui/logic/CardState.h"
 #include "ui/logic/ExportPlan.h"
 #include "ui/logic/IMessageSink.h"
 #include "ui/logic/MainDialogLogic.h"
@@ -231,6 +232,13 @@ std::unique_ptr<CProgressDialog> CConversionCommands::OpenProgress(const QString
 }
 
 void CConversionCommands::ShowFailure(const ZQApp::CResult& failure) {
+    // A card taken out while a command used it makes the command fail in whatever step
+    // it was: the user is told what happened, with what the failure left behind.
+    ZQLib::CResultDetail gone;
+    if (!CardStillThere(logic_.LastCard(), gone)) {
+        services_.messages.ShowWarning(kCardGoneMessage, failure.detail.Empty() ? gone.Text() : failure.detail.Text());
+        return;
+    }
     services_.messages.ShowWarning(failure.message, failure.detail.Text());
 }
 

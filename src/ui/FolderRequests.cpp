@@ -22,7 +22,7 @@ void CFolderRequests::Request(const QString& folder) {
 
 bool CFolderRequests::DialogBusy() const {
     const QWidget* modal = QApplication::activeModalWidget();
-    return !dialog_.isVisible() || !dialog_.isEnabled() || (modal != nullptr && modal != &dialog_);
+    return dialog_.Busy() || !dialog_.isVisible() || !dialog_.isEnabled() || (modal != nullptr && modal != &dialog_);
 }
 
 void CFolderRequests::OpenWhenFree() {

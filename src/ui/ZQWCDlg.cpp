@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 #include "cardfs/ResultCode.h"
 #include "ui/AboutDlg.h"
@@ -325,7 +326,11 @@ void CZQWCDlg::OnSongOverview() {
     if (overview_ == nullptr) {
         overview_ = new CSongOverviewWindow([this](int pair) { return logic_.Matrix().LinkOn(pair); },
                                             services_.audioOutputProblem, this);
-        connect(overview_, &CSongOverviewWindow::CellChosen, this, [this](int cell) { logic_.SelectCell(cell); });
+        connect(overview_, &CSongOverviewWindow::CellChosen, this, [this](int cell) {
+            if (!busy_) {
+                logic_.SelectCell(cell);
+            }
+        });
         overviewLoads_ = UINT64_MAX;
     }
     ShowSongInOverview();
@@ -396,11 +401,31 @@ void CZQWCDlg::OnGo() {
     }
 }
 
-void CZQWCDlg::RunExport() { commands_.RunExport(); }
+void CZQWCDlg::RunAlone(const std::function<void()>& command) {
+    if (busy_) {
+        return;
+    }
+    busy_ = true;
+    UpdateActions();
+    command();
+    busy_ = false;
+    UpdateActions();
+    if (std::exchange(cardCheckWaiting_, false)) {
+        CheckCardStillThere();
+    }
+}
 
-void CZQWCDlg::RunImport() { commands_.RunImport(); }
+void CZQWCDlg::RunExport() {
+    RunAlone([this] { commands_.RunExport(); });
+}
 
-void CZQWCDlg::RunImportOf(const QString& file) { commands_.RunImport(file); }
+void CZQWCDlg::RunImport() {
+    RunAlone([this] { commands_.RunImport(); });
+}
+
+void CZQWCDlg::RunImportOf(const QString& file) {
+    RunAlone([this, &file] { commands_.RunImport(file); });
+}
 
 void CZQWCDlg::BringToFront() {
     if (isMinimized()) {
@@ -411,7 +436,9 @@ void CZQWCDlg::BringToFront() {
     activateWindow();
 }
 
-void CZQWCDlg::OpenCardFolder(const QString& folder) { driveSelector_->OpenFolder(folder); }
+void CZQWCDlg::OpenCardFolder(const QString& folder) {
+    RunAlone([this, &folder] { driveSelector_->OpenFolder(folder); });
+}
 
 void CZQWCDlg::ShowAboutBox() {
     CAboutDlg about(this);
@@ -419,16 +446,18 @@ void CZQWCDlg::ShowAboutBox() {
 }
 
 void CZQWCDlg::OnBackUpWholeCard() {
-    const ZQApp::CCardSession& session = logic_.Session();
-    if (session.Songs() == nullptr) {
-        // No card is open: there is nothing to back up.
-        const ZQApp::CResult refused = ZQApp::CResult::Failure(ZQLib::ZQ::NotSeriesCard);
-        services_.messages.ShowWarning(refused.message, session.Root());
-        return;
-    }
-    const CCardBackupServices backup{services_.settings, services_.folderChooser, services_.messages,
-                                     services_.backupSummary, services_.openFolder};
-    RunCardBackup(this, QString::fromStdString(session.Root()), backup);
+    RunAlone([this] {
+        const ZQApp::CCardSession& session = logic_.Session();
+        if (session.Songs() == nullptr) {
+            // No card is open: there is nothing to back up.
+            const ZQApp::CResult refused = ZQApp::CResult::Failure(ZQLib::ZQ::NotSeriesCard);
+            services_.messages.ShowWarning(refused.message, session.Root());
+            return;
+        }
+        const CCardBackupServices backup{services_.settings, services_.folderChooser, services_.messages,
+                                         services_.backupSummary, services_.openFolder};
+        RunCardBackup(this, QString::fromStdString(session.Root()), backup);
+    });
 }
 
 void CZQWCDlg::SaveCardFolders() {
@@ -560,7 +589,7 @@ void CZQWCDlg::ControlsChanged() {
 void CZQWCDlg::CreateMenus() {
     QMenu* file = menuBar_->addMenu(QStringLiteral("&File"));
     openCardFolder_ = file->addAction(QStringLiteral("&Open Card Folder\u2026"), this,
-                                      [this] { driveSelector_->ChooseOtherFolder(); });
+                                      [this] { RunAlone([this] { driveSelector_->ChooseOtherFolder(); }); });
     openCardFolder_->setShortcut(StandardKey(QKeySequence::Open, QKeySequence(Qt::CTRL | Qt::Key_O)));
     recentMenu_ = file->addMenu(QStringLiteral("Open &Recent"));
     connect(recentMenu_, &QMenu::aboutToShow, this, &CZQWCDlg::FillRecentMenu);
@@ -631,12 +660,18 @@ void CZQWCDlg::UpdateActions() {
     if (exportSelected_ == nullptr) {
         return;
     }
+    // While a command runs, none of these may start: a desktop's own menu bar reaches
+    // them even in a disabled window.
+    const bool free = !busy_;
     const bool go = logic_.Controls().goEnabled;
     const bool exporting = logic_.Mode() == EFunctionMode::Export;
-    exportSelected_->setEnabled(go && exporting);
-    importFile_->setEnabled(go && !exporting);
-    selectAllRecorded_->setEnabled(exporting && logic_.SongLoaded());
-    clearSelection_->setEnabled(logic_.Matrix().Selection().Count() != 0);
+    openCardFolder_->setEnabled(free);
+    recentMenu_->menuAction()->setEnabled(free);
+    exportSelected_->setEnabled(free && go && exporting);
+    importFile_->setEnabled(free && go && !exporting);
+    backUpCard_->setEnabled(free);
+    selectAllRecorded_->setEnabled(free && exporting && logic_.SongLoaded());
+    clearSelection_->setEnabled(free && logic_.Matrix().Selection().Count() != 0);
 }
 
 void CZQWCDlg::UpdateCardState() {
@@ -681,6 +716,11 @@ void CZQWCDlg::RefreshVolumes() {
 }
 
 void CZQWCDlg::CheckCardStillThere() {
+    if (busy_) {
+        // The command still uses the song shown: it is let go once the command is over.
+        cardCheckWaiting_ = true;
+        return;
+    }
     ZQLib::CResultDetail why;
     if (!logic_.CardShown() || CardStillThere(logic_.LastCard(), why)) {
         return;
@@ -721,7 +761,8 @@ QString CZQWCDlg::DraggedFile(const QMimeData* data) {
 }
 
 void CZQWCDlg::dragEnterEvent(QDragEnterEvent* event) {
-    if (logic_.Mode() == EFunctionMode::Import && logic_.SongLoaded() && !DraggedFile(event->mimeData()).isEmpty()) {
+    if (!busy_ && logic_.Mode() == EFunctionMode::Import && logic_.SongLoaded() &&
+        !DraggedFile(event->mimeData()).isEmpty()) {
         // A copy, whatever the source offers: the file stays where it is.
         event->setDropAction(Qt::CopyAction);
         event->accept();
@@ -732,7 +773,7 @@ void CZQWCDlg::dragEnterEvent(QDragEnterEvent* event) {
 
 void CZQWCDlg::dragMoveEvent(QDragMoveEvent* event) {
     const int cell = CellAt(event->position().toPoint());
-    if (cell < 0 || !matrix_.Cell(cell)->isEnabled() || logic_.Mode() != EFunctionMode::Import) {
+    if (busy_ || cell < 0 || !matrix_.Cell(cell)->isEnabled() || logic_.Mode() != EFunctionMode::Import) {
         event->ignore();
         return;
     }
@@ -744,7 +785,7 @@ void CZQWCDlg::dragMoveEvent(QDragMoveEvent* event) {
 void CZQWCDlg::dropEvent(QDropEvent* event) {
     const QString file = DraggedFile(event->mimeData());
     const int cell = CellAt(event->position().toPoint());
-    if (file.isEmpty() || cell < 0 || !logic_.ChooseImportTarget(cell)) {
+    if (busy_ || file.isEmpty() || cell < 0 || !logic_.ChooseImportTarget(cell)) {
         event->ignore();
         return;
     }
@@ -821,9 +862,9 @@ void CZQWCDlg::DragSelectionOut() {
     const auto type = FilterEntry(filter).waveType == static_cast<int>(ZQLib::ZQ::EWaveFileType::Aiff)
                           ? ZQLib::ZQ::EWaveFileType::Aiff
                           : ZQLib::ZQ::EWaveFileType::Riff;
-    const std::vector<std::string> files = commands_.ExportForDrag(
-        folder->path().toStdString(),
-        DragOutFileName(song->info.NameText(), song->info.number, DefaultExtension(filter)), type);
+    const std::string baseName = DragOutFileName(song->info.NameText(), song->info.number, DefaultExtension(filter));
+    std::vector<std::string> files;
+    RunAlone([&] { files = commands_.ExportForDrag(folder->path().toStdString(), baseName, type); });
     if (files.empty()) {
         return;
     }
@@ -833,9 +874,9 @@ void CZQWCDlg::DragSelectionOut() {
         urls << QUrl::fromLocalFile(QString::fromStdString(path));
     }
     data->setUrls(urls);
-    // The folder stays until the next drag or the end of the program: a file manager
-    // may copy from it after the drop.
-    dragFolder_ = std::move(folder);
+    // The folder stays until the program ends: a file manager may copy from it after the
+    // drop, whenever it likes.
+    dragFolders_.push_back(std::move(folder));
     services_.dragFiles(this, data);
 }
 

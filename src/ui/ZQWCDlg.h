@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "ui/ConversionCommands.h"
 #include "ui/MainDialogServices.h"
@@ -76,13 +78,18 @@ public:
     // Lists the mounted volumes again, keeping the entry chosen while it is there.
     void RefreshVolumes();
     // Looks whether the card shown is still there; once it is gone, the drive list and
-    // the matrix show so.
+    // the matrix show so. While a command runs, the look waits until it is over.
     void CheckCardStillThere();
     // Opens the song overview window on the current song, or brings it to the front.
     void OnSongOverview();
     // "Back Up Whole Card…": every recorded cell of every song of the open card into a
     // folder the user chooses.
     void OnBackUpWholeCard();
+
+    // A command that uses the card runs (a conversion, the export of a drag, a backup):
+    // the window is disabled, but its watchers and timers are not, and what would change
+    // the card or the song shown waits until the command is over.
+    bool Busy() const { return busy_; }
 
     const CMainDialogLogic& Logic() const { return logic_; }
     CMainDialogLogic& Logic() { return logic_; }
@@ -145,6 +152,9 @@ private:
     void SongListChanged() override;
     void ControlsChanged() override;
 
+    // Runs `command` as the one command of the window: refused while another runs. The
+    // menu's commands are disabled meanwhile; a card that went away is looked at after.
+    void RunAlone(const std::function<void()>& command);
     void CreateControls();
     void CreateWindowMenu();
     // The menu bar. Each entry is one action added here.
@@ -177,6 +187,8 @@ private:
     CTrackButtonCommander commander_;
     CConversionCommands commands_;
     bool preferencesSaved_ = false;
+    bool busy_ = false;
+    bool cardCheckWaiting_ = false;  // the card's watchers spoke while a command ran
 
     CDriveSelector* driveSelector_ = nullptr;
     QComboBox* songSelector_ = nullptr;
@@ -214,8 +226,9 @@ private:
     CTrackButton* pressedCell_ = nullptr;
     QPoint pressPosition_;
     bool replayingPress_ = false;
-    // The files of the last drag out; the file manager may copy them after the drag.
-    std::unique_ptr<QTemporaryDir> dragFolder_;
+    // The folders of the drags out, each holding the files of one drag: a file manager
+    // may copy them long after the drop, so they all stay until the program ends.
+    std::vector<std::unique_ptr<QTemporaryDir>> dragFolders_;
     QAction* songOverview_ = nullptr;
     CSongOverviewWindow* overview_ = nullptr;
     uint64_t overviewLoads_ = UINT64_MAX;  // the load the overview and the cells' tooltips show

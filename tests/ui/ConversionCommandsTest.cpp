@@ -2,11 +2,9 @@
 // types and overwrite question, a failing and a cancelled export, and the import with
 // the refresh after it and its refusals. The file dialogs and message boxes are answered
 // through the test services; the progress dialogs are real and watched while they run.
-#include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -25,7 +23,6 @@
 #include "support/Files.h"
 #include "ui/FunctionButton.h"
 #include "ui/PictureButton.h"
-#include "ui/ProgressDlg.h"
 #include "ui/StereoLinkButton.h"
 #include "ui/WaveFileOpenDialog.h"
 #include "ui/logic/WaveFileFilters.h"
@@ -38,44 +35,6 @@ using namespace zquitest;
 namespace {
 
 namespace fs = std::filesystem;
-
-// Looks at the progress dialogs whenever one lets events through: the titles in the
-// order they came, and whether the main dialog was disabled meanwhile. Presses Cancel
-// in the dialog of a chosen title.
-class ProgressWatcher {
-public:
-    explicit ProgressWatcher(const QWidget& mainDialog) : mainDialog_(mainDialog) {
-        timer_.setInterval(0);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
-        timer_.start();
-    }
-    void CancelIn(const QString& title) { cancelTitle_ = title; }
-
-    QStringList titles;
-    bool mainDialogEnabledMeanwhile = false;
-
-private:
-    void Look() {
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            auto* progress = qobject_cast<CProgressDialog*>(window);
-            if (progress == nullptr || !progress->isVisible()) {
-                continue;
-            }
-            const QString title = progress->windowTitle();
-            if (titles.isEmpty() || titles.back() != title) {
-                titles << title;
-            }
-            mainDialogEnabledMeanwhile |= mainDialog_.isEnabled();
-            if (title == cancelTitle_ && !progress->Cancelled()) {
-                QTest::mouseClick(progress->CancelButton(), Qt::LeftButton);
-            }
-        }
-    }
-
-    const QWidget& mainDialog_;
-    QTimer timer_;
-    QString cancelTitle_;
-};
 
 uint32_t WaveFrames(const fs::path& path, ZQLib::ZQ::EWaveFileType* type = nullptr, uint16_t* channels = nullptr) {
     ZQLib::ZQ::CWaveFileInfo info(path.string());

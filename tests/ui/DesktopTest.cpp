@@ -4,6 +4,7 @@
 // On real cards, through the test services; drags and drops through their events.
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QLabel>
@@ -364,6 +365,101 @@ TEST_F(Desktop, GoOnACardThatWentAwaySaysSo) {
     EXPECT_FALSE(dialog.GoButton()->isEnabled());
 }
 
+// A card taken out while a conversion runs: the card's folder moves away and the window
+// hears of it (as from its watchers) while the progress dialog lets events through.
+class CardGoneMeanwhile : public Desktop {
+protected:
+    // Moves the card away and tells the window; notes whether the song was still loaded
+    // right after, as the conversion goes on using it. `putBack`: the card is back at
+    // once, as after a quick remount, and the conversion can end well.
+    void TakeOut(bool putBack = false) {
+        fs::rename(root, away());
+        harness.dialog().CheckCardStillThere();
+        songKeptMeanwhile = harness.dialog().Logic().SongLoaded();
+        if (putBack) {
+            fs::rename(away(), root);
+        }
+    }
+    fs::path away() const { return root.string() + ".away"; }
+    // After the command: the window shows the card gone, as when it went between commands.
+    void ExpectShownGone() {
+        CZQWCDlg& dialog = harness.dialog();
+        EXPECT_TRUE(dialog.isEnabled());
+        EXPECT_FALSE(dialog.Logic().SongLoaded());
+        EXPECT_FALSE(dialog.SongSelector()->isEnabled());
+        EXPECT_FALSE(dialog.GoButton()->isEnabled());
+        EXPECT_TRUE(Status().startsWith(QString::fromStdString("The card is no longer there: " + root.string())))
+            << Status().toStdString();
+    }
+    void StartImport() {
+        WriteWave("in.wav");
+        QTest::mouseClick(harness.dialog().ImportButton(), Qt::LeftButton);
+        harness.Click(3, 2);
+        harness.fileDialogs.answers.push_back(ChooseFile("in.wav"));
+    }
+
+    bool songKeptMeanwhile = false;
+};
+
+TEST_F(CardGoneMeanwhile, AnExportStopsSayingTheCardIsGoneAndTheWindowThenShowsIt) {
+    CB::Card card = AudioCard({{1, 1}, {1, 2}});
+    card.songs[0].events[0].start = 1600;  // cell 1/1: silence, then its take
+    CZQWCDlg& dialog = OpenOn(card);
+    harness.Click(1, 1);
+    harness.Click(1, 2);
+    harness.fileDialogs.answers.push_back(ChooseFile("take.wav"));
+    ProgressWatcher watcher(dialog);
+    watcher.WhileIn("take_01_01.wav exporting...", [this] { TakeOut(); });
+    Go();
+
+    EXPECT_TRUE(songKeptMeanwhile) << "the song being exported stays loaded until the export is over";
+    // The first file was read through the files it had open; the second cannot be.
+    ASSERT_EQ(harness.messages.messages.size(), 1u);
+    EXPECT_EQ(harness.messages.messages[0], "The card is no longer there");
+    EXPECT_EQ(harness.messages.details[0], root.string() + ": No such file or directory");
+    EXPECT_FALSE(fs::exists(out / "take_02_01.wav"));
+    ExpectShownGone();
+}
+
+TEST_F(CardGoneMeanwhile, AnImportFailsSayingTheCardIsGoneAndTheCardPutBackIsAsItWas) {
+    CZQWCDlg& dialog = OpenOn(AudioCard({{1, 1}}));
+    const zqtest::TreeSnapshot before = zqtest::SnapshotTree(root);
+    StartImport();
+    ProgressWatcher watcher(dialog);
+    watcher.WhileIn("Importing...", [this] { TakeOut(); });
+    Go();
+
+    EXPECT_TRUE(songKeptMeanwhile) << "the song being written stays loaded until the import is over";
+    ASSERT_EQ(harness.messages.messages.size(), 1u);
+    EXPECT_EQ(harness.messages.messages[0], "The card is no longer there");
+    EXPECT_NE(harness.messages.details[0].find(root.string()), std::string::npos) << harness.messages.details[0];
+    ExpectShownGone();
+
+    // Put back where it was: opening it undoes what the import had begun, and says so.
+    fs::rename(away(), root);
+    harness.ChooseDrive(QString::fromStdString(root.string()));
+    ASSERT_TRUE(dialog.Logic().SongLoaded());
+    EXPECT_EQ(harness.messages.messages.size(), 2u);
+    EXPECT_FALSE(Recorded(3, 2));
+    EXPECT_EQ(zqtest::SnapshotTree(root), before);
+}
+
+// Gone for a moment only: the import ends well, and the card stays shown.
+TEST_F(CardGoneMeanwhile, AnImportEndsWellWhenTheCardIsBackBeforeItsEnd) {
+    CZQWCDlg& dialog = OpenOn(AudioCard({{1, 1}}));
+    StartImport();
+    ProgressWatcher watcher(dialog);
+    watcher.WhileIn("Importing...", [this] { TakeOut(true); });
+    Go();
+
+    EXPECT_TRUE(songKeptMeanwhile);
+    EXPECT_TRUE(harness.messages.messages.empty());
+    EXPECT_TRUE(dialog.Logic().SongLoaded());
+    EXPECT_TRUE(dialog.SongSelector()->isEnabled());
+    EXPECT_TRUE(Recorded(3, 2));
+    EXPECT_EQ(Status().toStdString(), "Imported in.wav into 2/3 as take 2");
+}
+
 // The kernel's own mount table, in a mount namespace of the test's own: a file system
 // mounted, then unmounted, is told each time.
 TEST(MountWatcher, TellsWhenAFileSystemIsMountedOrUnmounted) {
@@ -519,11 +615,55 @@ TEST_F(Desktop, ADroppedFileIsImportedThroughTheUsualCommand) {
 }
 
 // ---------------------------------------------------------------------------------
+// One command at a time.
+
+// While an import runs, no other command starts: not GO by Enter, not the menu's entries
+// by their shortcuts or as a desktop's own menu bar triggers them, not a drop. The
+// import goes on into its own cell.
+TEST_F(Desktop, WhileACommandRunsNoOtherStarts) {
+    CZQWCDlg& dialog = OpenOn(AudioCard({{1, 1}}));
+    const fs::path wave = WriteWave("in.wav");
+    QTest::mouseClick(dialog.ImportButton(), Qt::LeftButton);
+    harness.Click(3, 2);
+    harness.fileDialogs.answers.push_back(ChooseFile("in.wav"));
+    const std::unique_ptr<QMimeData> data = FileData({QString::fromStdString(wave.string())});
+    bool dropTaken = true;
+    ProgressWatcher watcher(dialog);
+    watcher.WhileIn("Importing...", [&] {
+        QTest::keyClick(&dialog, Qt::Key_Return);
+        QTest::keyClick(&dialog, Qt::Key_I, Qt::ControlModifier);
+        for (QAction* entry : {dialog.ImportAction(), dialog.OpenCardFolderAction(), dialog.BackUpCardAction(),
+                               dialog.ClearSelectionAction()}) {
+            entry->trigger();
+        }
+        dropTaken = DropOn(dialog, CellOf(5, 8), *data);
+    });
+    Go();
+
+    EXPECT_EQ(watcher.titles, QStringList{"Importing..."});
+    EXPECT_EQ(harness.fileDialogs.shown, 1) << "one import asked for its file";
+    EXPECT_EQ(harness.folderChooser.asked, 0) << "neither a card folder nor a backup folder was asked for";
+    EXPECT_FALSE(dropTaken);
+    EXPECT_TRUE(harness.messages.messages.empty());
+    EXPECT_TRUE(Recorded(3, 2));
+    EXPECT_FALSE(Recorded(5, 8));
+    EXPECT_TRUE(dialog.OpenCardFolderAction()->isEnabled()) << "the menu's entries come back once it is over";
+}
+
+// ---------------------------------------------------------------------------------
 // Dragging selected cells out.
 
 void SendMouse(QWidget* cell, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
     QMouseEvent event(type, QPointF(at), cell->mapToGlobal(QPointF(at)), Qt::LeftButton, buttons, Qt::NoModifier);
     QCoreApplication::sendEvent(cell, &event);
+}
+
+// Presses the mouse on `cell`, moves it far enough for a drag and lets go.
+void DragOutOf(QWidget* cell) {
+    const QPoint start = cell->rect().center();
+    SendMouse(cell, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    SendMouse(cell, QEvent::MouseMove, start + QPoint(QApplication::startDragDistance() + 2, 0), Qt::LeftButton);
+    SendMouse(cell, QEvent::MouseButtonRelease, start, Qt::NoButton);
 }
 
 TEST_F(Desktop, DraggingSelectedCellsOutExportsThemForTheFileManager) {
@@ -555,6 +695,32 @@ TEST_F(Desktop, DraggingSelectedCellsOutExportsThemForTheFileManager) {
     SendMouse(cell, QEvent::MouseButtonRelease, start, Qt::NoButton);
     EXPECT_FALSE(dialog.Matrix().Cell(0, 0)->selected());
     EXPECT_EQ(drags, 1);
+}
+
+// A file manager may copy a drag's files long after the drop: the files of every drag
+// stay, each drag's in a folder of its own below the temporary folder, until the window
+// goes.
+TEST_F(Desktop, TheFilesOfEveryDragStayUntilTheWindowGoes) {
+    CZQWCDlg& dialog = OpenOn(AudioCard({{1, 1}}));
+    harness.Click(1, 1);
+    std::vector<fs::path> files;
+    for (int drag = 1; drag <= 3; ++drag) {
+        DragOutOf(dialog.Matrix().Cell(0, 0));
+        ASSERT_EQ(drags, drag);
+        ASSERT_EQ(dragged->urls().size(), 1);
+        files.push_back(dragged->urls().front().toLocalFile().toStdString());
+    }
+    for (const fs::path& file : files) {
+        EXPECT_TRUE(fs::is_regular_file(file)) << file;
+        EXPECT_EQ(file.parent_path().parent_path(), QDir::tempPath().toStdString()) << file;
+        EXPECT_EQ(file.parent_path().filename().string().rfind("zqwc-drag-", 0), 0u) << file;
+    }
+    EXPECT_NE(files[0].parent_path(), files[1].parent_path());
+    EXPECT_NE(files[1].parent_path(), files[2].parent_path());
+    harness.Close();
+    for (const fs::path& file : files) {
+        EXPECT_FALSE(fs::exists(file.parent_path())) << file;
+    }
 }
 
 // ---------------------------------------------------------------------------------

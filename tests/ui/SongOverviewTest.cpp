@@ -1,7 +1,8 @@
 // The song overview window on the offscreen platform, on cards with real audio: the
 // peaks computed on a worker while the window is busy, lanes and the axis under the
-// mouse, zoom, the play control with and without an audio output, and the window opened
-// from the main dialog, whose matrix follows a lane's click under its own rules.
+// mouse, zoom, the play control with and without an audio output and when playing ends,
+// and the window opened from the main dialog, whose matrix follows a lane's click under
+// its own rules.
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -13,9 +14,11 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "UiTestSupport.h"
 #include "convert/ConvertFixture.h"
+#include "ui/CellPlayback.h"
 #include "ui/PictureButton.h"
 #include "ui/SongOverviewWindow.h"
 #include "ui/StereoLinkButton.h"
@@ -186,6 +189,51 @@ TEST_F(OverviewWindowTest, TakeDataThatCannotBeReadIsSaidAndTheOtherLanesShown) 
     ASSERT_TRUE(WaitReady(*window));
     EXPECT_TRUE(window->LastProblem().contains(QStringLiteral("cell 1/1")));
     EXPECT_EQ(window->StatusLabel()->text(), window->LastProblem());
+}
+
+// What the audio output's state means for playing, on real players of the card: the end
+// once the output stops, or once it runs dry with the cell played to its end or its take
+// data failing; running dry with more to play is an underrun, after which it plays on.
+TEST_F(OverviewWindowTest, PlayingEndsAtTheCellsEndOrAFailureNotAtAnUnderrun) {
+    const std::string card = root.toStdString();
+    const ZQApp::CCellOrPair cell = ZQApp::CCellOrPair::Single({0, 0});
+    std::vector<int16_t> samples(4096);
+    const auto readToTheEnd = [&samples](ZQApp::CCellPlayer& player) {
+        while (player.Read(samples.data(), samples.size()) > 0) {
+        }
+    };
+    ZQApp::CCellPlayer playing;
+    ASSERT_TRUE(playing.Open(card, 1, cell, 0).Succeeded());
+    ASSERT_EQ(playing.Read(samples.data(), samples.size()), samples.size());
+    ZQApp::CCellPlayer ended;
+    ASSERT_TRUE(ended.Open(card, 1, cell, 0).Succeeded());
+    readToTheEnd(ended);
+    ASSERT_FALSE(ended.Failed());
+    ZQApp::CCellPlayer startedPastTheEnd;
+    ASSERT_TRUE(startedPastTheEnd.Open(card, 1, cell, 100000).Succeeded());
+    std::filesystem::resize_file(card + "/Kyntel/Zq0/SONG0001.ZQ0/TAKE_DAT.ZQ0", 1000);
+    ZQApp::CCellPlayer failed;
+    ASSERT_TRUE(failed.Open(card, 1, cell, 0).Succeeded());
+    readToTheEnd(failed);
+    ASSERT_TRUE(failed.Failed());
+
+    struct Case {
+        const char* name;
+        const ZQApp::CCellPlayer& player;
+        bool idleEnds;
+    };
+    const Case cases[] = {
+        {"with more to play", playing, false},
+        {"played to the end", ended, true},
+        {"started past the end", startedPastTheEnd, true},
+        {"failed to read", failed, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PlaybackOver(QAudio::IdleState, c.player), c.idleEnds) << c.name;
+        EXPECT_TRUE(PlaybackOver(QAudio::StoppedState, c.player)) << c.name;
+        EXPECT_FALSE(PlaybackOver(QAudio::ActiveState, c.player)) << c.name << ": what the output holds is heard";
+        EXPECT_FALSE(PlaybackOver(QAudio::SuspendedState, c.player)) << c.name;
+    }
 }
 
 TEST_F(OverviewWindowTest, WithoutASongTheWindowSaysSo) {

@@ -1,5 +1,6 @@
 #include "UiTestSupport.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -8,10 +9,12 @@
 #include <QTest>
 
 #include <filesystem>
+#include <utility>
 
 #include <gtest/gtest.h>
 
 #include "ui/DriveSelector.h"
+#include "ui/ProgressDlg.h"
 
 namespace zquitest {
 
@@ -78,6 +81,39 @@ AnsweringFileDialogRunner::Answer ChooseFile(const QString& name, int filterInde
 
 AnsweringFileDialogRunner::Answer CancelDialog() {
     return [](QFileDialog&) { return static_cast<int>(QDialog::Rejected); };
+}
+
+ProgressWatcher::ProgressWatcher(const QWidget& mainDialog) : mainDialog_(mainDialog) {
+    timer_.setInterval(0);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
+    timer_.start();
+}
+
+void ProgressWatcher::WhileIn(const QString& title, std::function<void()> action) {
+    actionTitle_ = title;
+    action_ = std::move(action);
+}
+
+void ProgressWatcher::Look() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* progress = qobject_cast<CProgressDialog*>(window);
+        if (progress == nullptr || !progress->isVisible()) {
+            continue;
+        }
+        const QString title = progress->windowTitle();
+        if (titles.isEmpty() || titles.back() != title) {
+            titles << title;
+        }
+        mainDialogEnabledMeanwhile |= mainDialog_.isEnabled();
+        if (title == cancelTitle_ && !progress->Cancelled()) {
+            QTest::mouseClick(progress->CancelButton(), Qt::LeftButton);
+        }
+        if (title == actionTitle_ && action_) {
+            // Once: the action may let events through itself.
+            const std::function<void()> action = std::exchange(action_, nullptr);
+            action();
+        }
+    }
 }
 
 DialogHarness::DialogHarness()

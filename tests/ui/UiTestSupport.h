@@ -3,6 +3,7 @@
 #include <QMimeData>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
 
 #include <filesystem>
@@ -102,6 +103,29 @@ void PickFilter(QFileDialog& dialog, int filterIndex);
 void TypeFileName(QFileDialog& dialog, const QString& name);
 // Presses Save or Open; returns the dialog's result.
 int PressAcceptButton(QFileDialog& dialog);
+
+// Looks at the progress dialogs whenever one lets events through: the titles in the
+// order they came, and whether the main dialog was disabled meanwhile. Presses Cancel
+// in the dialog of a chosen title, and runs a test's action once inside the dialog of
+// another: what happens while a conversion runs.
+class ProgressWatcher {
+public:
+    explicit ProgressWatcher(const QWidget& mainDialog);
+    void CancelIn(const QString& title) { cancelTitle_ = title; }
+    void WhileIn(const QString& title, std::function<void()> action);
+
+    QStringList titles;
+    bool mainDialogEnabledMeanwhile = false;
+
+private:
+    void Look();
+
+    const QWidget& mainDialog_;
+    QTimer timer_;
+    QString cancelTitle_;
+    QString actionTitle_;
+    std::function<void()> action_;
+};
 
 // The main dialog with its settings file in a fresh folder, the messages and the
 // folder question captured, and the cards the test builds listed as volumes.
