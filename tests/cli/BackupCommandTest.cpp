@@ -165,8 +165,10 @@ TEST_F(BackupCommand, ARunKilledOrInterruptedPartWayLeavesOnlyWholeFilesAndTheNe
     for (const Case c : {Case{SIGKILL, -SIGKILL}, Case{SIGINT, 130}}) {
         SCOPED_TRACE(c.signal);
         fs::remove_all(out);
+        // One worker: after the first file, three remain to be stopped in, however busy
+        // the machine is.
         clitest::CChildProcess child(
-            clitest::ZqcardCommand({"backup", card.string(), out.string(), "--jobs", "2", "-q"}));
+            clitest::ZqcardCommand({"backup", card.string(), out.string(), "--jobs", "1", "-q"}));
         // Once a file is in place and the manifest names it, while others are being written.
         ASSERT_TRUE(clitest::WaitWhileRunning(child, [&] {
             return AnyFileInPlace(out) && fs::exists(out / "manifest.json");
