@@ -103,14 +103,14 @@ bool CCardVolume::LoadCard() {
     CResultDetail detail;
     const EResultCode check = Validate(&detail);
     if (check != Ok && check != CardWriteError) {
-        return Fail(check, std::move(detail));
+        return FailCard(check, std::move(detail));
     }
     songList = std::make_unique<CSongList>();
     CSongListOutcome outcome;
     if (!ReadSongList(DataDirectoryPath(), *songList, &outcome)) {
         songList.reset();
         songsNotListed = 0;
-        return Fail(SongListReadError, std::move(outcome.failure));
+        return FailCard(SongListReadError, std::move(outcome.failure));
     }
     songsNotListed = outcome.songsNotListed;
     return Succeed();
@@ -121,7 +121,7 @@ bool CCardVolume::LoadSong(uint16_t number) {
     CResultDetail detail;
     const EResultCode check = Validate(&detail);
     if (check != Ok && check != CardWriteError) {
-        return Fail(check, std::move(detail));
+        return FailCard(check, std::move(detail));
     }
     song.reset();
     if (!songList) {
@@ -132,7 +132,7 @@ bool CCardVolume::LoadSong(uint16_t number) {
         return Fail(InvalidSongNumber);
     }
     if (!entry->second.readError.Empty()) {
-        return Fail(SongReadError, entry->second.readError);
+        return Fail(SongReadError, entry->second.readError, EFailureScope::Song);
     }
     auto loaded = std::make_unique<CSong>(drive, dataDirectory, entry->second);
     CSongLock lock;
@@ -140,7 +140,7 @@ bool CCardVolume::LoadSong(uint16_t number) {
         return false;
     }
     if (!loaded->LoadEvents(&detail)) {
-        return Fail(SongReadError, std::move(detail));
+        return Fail(SongReadError, std::move(detail), EFailureScope::Song);
     }
     song = std::move(loaded);
     return Succeed();
@@ -170,9 +170,9 @@ bool CCardVolume::LockSong(CSongLock& lock, const CSong& target, CSongLock::EMod
             if (wanted == CSongLock::EMode::Shared) {
                 return true;
             }
-            return Fail(failure, CResultDetail::FromErrno(folder, lock.LastError()));
+            return Fail(failure, CResultDetail::FromErrno(folder, lock.LastError()), EFailureScope::Song);
         default:
-            return Fail(failure, CResultDetail::Of(folder, CSongLock::BusyReason(outcome)));
+            return Fail(failure, CResultDetail::Of(folder, CSongLock::BusyReason(outcome)), EFailureScope::Song);
         }
     };
     if (!acquire(mode)) {
@@ -190,7 +190,7 @@ bool CCardVolume::LockSong(CSongLock& lock, const CSong& target, CSongLock::EMod
     if (RecoverSong(folder, lastNote, problem) == ERecovery::Failed) {
         problem.reason += problem.reason.empty() ? "" : "; ";
         problem.reason += "an interrupted import into the song could not be undone";
-        return Fail(failure, problem);
+        return Fail(failure, problem, EFailureScope::Song);
     }
     return mode == CSongLock::EMode::Exclusive || acquire(CSongLock::EMode::Shared);
 }

@@ -311,7 +311,7 @@ bool CCardVolume::Import() {
         return Fail(refusal, std::move(detail));
     }
     if (const EResultCode card = Validate(&detail); card != Ok) {
-        return Fail(card, std::move(detail));  // a write-protected card cannot take an import
+        return FailCard(card, std::move(detail));  // a write-protected card cannot take an import
     }
     // From the table's reading to the last write, no other program uses the song.
     CSongLock lock;
