@@ -108,6 +108,20 @@ bool ReadSongInformation(CBinaryFileStream& stream, CSongInfo& info) {
     return stream.good();
 }
 
+// Why a song-information file that opened could not be read: the system's reason, or
+// how short it is.
+std::string UnreadableReason(CBinaryFileStream& stream) {
+    if (stream.LastError() != 0) {
+        return stream.LastErrorText();
+    }
+    stream.clear();
+    if (!stream.seekg(0, std::ios_base::end)) {
+        return "too short";
+    }
+    const std::streamoff length = stream.tellg();
+    return length == 0 ? std::string("empty") : "too short: " + std::to_string(length) + " bytes";
+}
+
 }  // namespace
 
 std::string CSongInfo::NameText() const { return std::string(name.data(), strnlen(name.data(), name.size())); }
@@ -217,11 +231,13 @@ bool ReadSongList(const std::string& dataDirectoryPath, CSongList& list, CSongLi
             }
             continue;  // a folder without song information is not a song
         }
+        // A file that cannot be read is that song's damage alone: the song is listed as
+        // unreadable, and the card's other songs are listed as ever.
         if (!ReadSongInformation(stream, info)) {
-            result.failure = CResultDetail::Of(
-                stream.GetFileName(), stream.LastError() != 0 ? stream.LastErrorText() : std::string("too short"));
-            list.clear();
-            return false;
+            CSongInfo unreadable;
+            unreadable.number = number;
+            unreadable.readError = CResultDetail::Of(stream.GetFileName(), UnreadableReason(stream));
+            info = unreadable;
         }
         stream.Close();
         list[number] = info;

@@ -36,9 +36,9 @@ struct CSongInfo {
     uint8_t dataType = 0;              // EDataType, anything else is unknown
     uint8_t trackCount = 0;
     uint8_t vtrackCount = 0;
-    // Set for a song whose song-information file is there but cannot be opened: the song
-    // is listed all the same, so that it does not vanish unseen, with nothing known of it
-    // but its number; loading it fails with this reason.
+    // Set for a song whose song-information file cannot be opened or read (too short, a
+    // read error): the song is listed all the same, so that it does not vanish unseen,
+    // with nothing known of it but its number; loading it fails with this reason.
     CResultDetail readError;
 
     bool IsReadable() const { return readError.Empty(); }
@@ -72,8 +72,9 @@ struct CSongListOutcome {
     size_t songsNotListed = 0;  // song folders past the kMaxSongs listed, left out
 };
 
-// Fills `list` from the song folders below `dataDirectoryPath`. One song-information
-// file that opens but cannot be read makes the whole list fail (the list is left empty).
+// Fills `list` from the song folders below `dataDirectoryPath`. A song whose files are
+// damaged is listed as unreadable (CSongInfo::readError); only a data directory that
+// cannot be listed fails the list (it is then left empty).
 bool ReadSongList(const std::string& dataDirectoryPath, CSongList& list, CSongListOutcome* outcome = nullptr);
 
 // Clears the byte of the song-information file that an import resets, flushed. False

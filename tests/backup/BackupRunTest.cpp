@@ -309,6 +309,9 @@ TEST_F(BackupRun, ADamagedSongIsRecordedAsFailedWhileTheRestIsWritten) {
              fs::create_directory(backuptest::SongFolder(root, 1) / "TAKE_DAT.ZQ0");
          },
          ZQLib::ZQ::CardReadError, 1, 0, 3, "TAKE_DAT.ZQ0: Is a directory"},
+        {"song information empty",
+         [](const fs::path& root) { fs::resize_file(backuptest::SongFolder(root, 1) / "SONGINF2.ZQ0", 0); },
+         ZQLib::ZQ::SongReadError, 1, 1, 0, ""},
     };
     for (const DamageCase& c : cases) {
         SCOPED_TRACE(c.name);

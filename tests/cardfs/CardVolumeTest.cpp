@@ -368,16 +368,52 @@ TEST_F(CardVolumeTest, ASongWhoseInformationCannotBeOpenedIsListedAndSaysWhy) {
     EXPECT_TRUE(volume.lastDetail.Empty());
 }
 
-TEST_F(CardVolumeTest, OneShortSongInformationFileFailsTheWholeList) {
-    CB::Song shortInfo = MakeSong(4, "ZQ-A10", "SHORT");
-    shortInfo.infoSize = 97;  // the data type at offset 97 is missing
-    CB::Card card;
-    card.songs = {MakeSong(1, "ZQ-A10", "FINE"), shortInfo};
-    Open(card);
-    EXPECT_FALSE(volume.LoadCard());
-    EXPECT_EQ(volume.lastResult, SongListReadError);
-    EXPECT_EQ(volume.lastDetail.Text(), (data() / "SONG0004.ZQ0" / "SONGINF2.ZQ0").string() + ": too short");
-    EXPECT_EQ(volume.songList, nullptr);
+// A song whose information file is too short is the damage of that song alone: it is
+// listed as unreadable and says why, and the card's other songs are listed and load as
+// ever.
+TEST_F(CardVolumeTest, ADamagedSongIsListedAsUnreadableAndTheOthersAsEver) {
+    using SongPath = std::function<void(const fs::path& folder)>;
+    const SongPath keep = [](const fs::path&) {};
+    const fs::path folder = data() / "SONG0004.ZQ0";
+    const std::string info = (folder / "SONGINF2.ZQ0").string();
+    struct Case {
+        const char* what;
+        uint32_t infoSize;  // bytes of the information file, when there is one
+        CB::Song::InfoName infoName;
+        SongPath damage;
+        std::string reason;  // empty: not listed
+    };
+    const Case cases[] = {
+        {"data type cut off", 97, CB::Song::InfoName::ForModel, keep, info + ": too short: 97 bytes"},
+        {"cut after the model name", 64, CB::Song::InfoName::ForModel, keep, info + ": too short: 64 bytes"},
+        {"empty", 0, CB::Song::InfoName::ForModel, keep, info + ": empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir.path() / "Kyntel");
+        CB::Song damaged = MakeSong(4, "ZQ-A10", "DAMAGED");
+        damaged.infoSize = c.infoSize;
+        damaged.infoName = c.infoName;
+        CB::Card card;
+        card.songs = {MakeSong(1, "ZQ-A10", "FINE"), damaged, MakeSong(7, "ZQ-D40", "AFTER", 0, 2)};
+        Open(card);
+        c.damage(folder);
+
+        ASSERT_TRUE(volume.LoadCard()) << volume.lastDetail.Text();
+        EXPECT_EQ(volume.songList->size(), c.reason.empty() ? 2u : 3u);
+        EXPECT_TRUE(volume.songList->at(1).IsReadable());
+        EXPECT_EQ(volume.songList->at(7).NameText(), "AFTER");
+        if (!c.reason.empty()) {
+            const CSongInfo& listed = volume.songList->at(4);
+            EXPECT_FALSE(listed.IsReadable());
+            EXPECT_EQ(listed.readError.Text(), c.reason);
+            EXPECT_EQ(listed.NameText(), "") << "nothing but the number is known of it";
+            EXPECT_FALSE(volume.LoadSong(4));
+            EXPECT_EQ(volume.lastResult, SongReadError);
+            EXPECT_EQ(volume.lastDetail.Text(), c.reason);
+        }
+        EXPECT_TRUE(volume.LoadSong(7)) << volume.lastDetail.Text();
+    }
 }
 
 TEST_F(CardVolumeTest, LoadsSongsByNumber) {
