@@ -1,5 +1,7 @@
 #include "cardfs/SongList.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -14,6 +16,7 @@
 #include "cardfs/CardPath.h"
 #include "cardfs/ModelTable.h"
 #include "cardfs/Song.h"
+#include "cardfs/TakeDataFile.h"
 
 namespace ZQLib::ZQ {
 
@@ -122,6 +125,18 @@ std::string UnreadableReason(CBinaryFileStream& stream) {
     return length == 0 ? std::string("empty") : "too short: " + std::to_string(length) + " bytes";
 }
 
+// Whether a song folder without song information holds the rest of a song: its take
+// event table or its take data, which would otherwise go unseen.
+bool HoldsSongData(const std::string& folder) {
+    for (const char* name : {TakeEventFile::kName, TakeData::kName}) {
+        struct stat info;
+        if (::lstat(ResolveCardPath(folder, {name}).c_str(), &info) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string CSongInfo::NameText() const { return std::string(name.data(), strnlen(name.data(), name.size())); }
@@ -226,10 +241,13 @@ bool ReadSongList(const std::string& dataDirectoryPath, CSongList& list, CSongLi
         CSongInfo info;
         info.number = number;
         if (!OpenSongInformation(folder, stream, info.readError)) {
+            if (info.IsReadable() && HoldsSongData(folder)) {
+                info.readError = CResultDetail::Of(folder, "no song information file");
+            }
             if (!info.IsReadable()) {
                 list[number] = info;
             }
-            continue;  // a folder without song information is not a song
+            continue;  // a folder without any of a song's files is not a song
         }
         // A file that cannot be read is that song's damage alone: the song is listed as
         // unreadable, and the card's other songs are listed as ever.

@@ -37,8 +37,9 @@ struct CSongInfo {
     uint8_t trackCount = 0;
     uint8_t vtrackCount = 0;
     // Set for a song whose song-information file cannot be opened or read (too short, a
-    // read error): the song is listed all the same, so that it does not vanish unseen,
-    // with nothing known of it but its number; loading it fails with this reason.
+    // read error), or whose folder holds its take event table or take data but no
+    // song-information file: the song is listed all the same, so that it does not vanish
+    // unseen, with nothing known of it but its number; loading it fails with this reason.
     CResultDetail readError;
 
     bool IsReadable() const { return readError.Empty(); }

@@ -312,6 +312,9 @@ TEST_F(BackupRun, ADamagedSongIsRecordedAsFailedWhileTheRestIsWritten) {
         {"song information empty",
          [](const fs::path& root) { fs::resize_file(backuptest::SongFolder(root, 1) / "SONGINF2.ZQ0", 0); },
          ZQLib::ZQ::SongReadError, 1, 1, 0, ""},
+        {"song information missing",
+         [](const fs::path& root) { fs::remove(backuptest::SongFolder(root, 1) / "SONGINF2.ZQ0"); },
+         ZQLib::ZQ::SongReadError, 1, 1, 0, ""},
     };
     for (const DamageCase& c : cases) {
         SCOPED_TRACE(c.name);

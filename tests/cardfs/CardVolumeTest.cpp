@@ -278,6 +278,8 @@ TEST_F(CardVolumeTest, ListsSongs) {
     old.infoName = CB::Song::InfoName::Old;
     CB::Song none = MakeSong(7, "ZQ-A10", "NOINFO");
     none.infoName = CB::Song::InfoName::None;
+    none.writeEventTable = false;
+    none.writeTakeData = false;
     CB::Song skipped = MakeSong(0, "ZQ-A10", "SKIPPED");
     skipped.folderName = "SONG1x2y.ZQ0";  // non-digits after the first are skipped: song 12
     CB::Song unknown = MakeSong(9, "XY-1", "ALIEN", 1, 1);
@@ -368,9 +370,10 @@ TEST_F(CardVolumeTest, ASongWhoseInformationCannotBeOpenedIsListedAndSaysWhy) {
     EXPECT_TRUE(volume.lastDetail.Empty());
 }
 
-// A song whose information file is too short is the damage of that song alone: it is
-// listed as unreadable and says why, and the card's other songs are listed and load as
-// ever.
+// A song whose information file is too short, or missing beside the song's other files,
+// is the damage of that song alone: it is listed as unreadable and says why, and the
+// card's other songs are listed and load as ever. A folder with none of a song's files
+// is no song.
 TEST_F(CardVolumeTest, ADamagedSongIsListedAsUnreadableAndTheOthersAsEver) {
     using SongPath = std::function<void(const fs::path& folder)>;
     const SongPath keep = [](const fs::path&) {};
@@ -387,6 +390,21 @@ TEST_F(CardVolumeTest, ADamagedSongIsListedAsUnreadableAndTheOthersAsEver) {
         {"data type cut off", 97, CB::Song::InfoName::ForModel, keep, info + ": too short: 97 bytes"},
         {"cut after the model name", 64, CB::Song::InfoName::ForModel, keep, info + ": too short: 64 bytes"},
         {"empty", 0, CB::Song::InfoName::ForModel, keep, info + ": empty"},
+        {"no information file", 128, CB::Song::InfoName::None, keep, folder.string() + ": no song information file"},
+        {"no information file, take data alone", 128, CB::Song::InfoName::None,
+         [](const fs::path& f) { fs::remove(f / "TAKE_EVT.ZQ0"); }, folder.string() + ": no song information file"},
+        {"no information file, an event table in lower case", 128, CB::Song::InfoName::None,
+         [](const fs::path& f) {
+             fs::remove(f / "TAKE_DAT.ZQ0");
+             fs::rename(f / "TAKE_EVT.ZQ0", f / "take_evt.zq0");
+         },
+         folder.string() + ": no song information file"},
+        {"none of a song's files", 128, CB::Song::InfoName::None,
+         [](const fs::path& f) {
+             fs::remove(f / "TAKE_EVT.ZQ0");
+             fs::remove(f / "TAKE_DAT.ZQ0");
+         },
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
