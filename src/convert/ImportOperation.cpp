@@ -63,15 +63,26 @@ EResultCode PlanImport(const CCardVolume& volume, CImportPlan& plan, CResultDeta
 
     const std::string takeDataPath = ResolveCardPath(song.FolderPath(), {TakeData::kName});
     struct stat info;
-    const uint64_t length = ::stat(takeDataPath.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
+    const bool there = ::stat(takeDataPath.c_str(), &info) == 0;
+    const int missing = there ? 0 : errno;
+    const uint64_t length = there && S_ISREG(info.st_mode) ? static_cast<uint64_t>(info.st_size) : 0;
     // A take data file that ends before the clusters its events name is damaged: a new
     // take there would be heard in the old events' cells. It is reported, not written to.
     const uint64_t present = TakeData::FirstFreeCluster(length, song.clusterSize);
     const uint64_t inUse = song.ClustersInUse();
     if (inUse > present) {
-        detail = CResultDetail::Of(takeDataPath, "the song's take data is shorter than its takes: its events name " +
-                                                     std::to_string(inUse) + " clusters, the file holds " +
-                                                     std::to_string(present));
+        const std::string named = "the song's events name " + std::to_string(inUse) + " clusters of take data";
+        std::string reason;
+        if (!there) {
+            reason = (missing == ENOENT ? std::string("missing") : CBinaryFileStream::DescribeError(missing)) +
+                     ", though " + named;
+        } else if (!S_ISREG(info.st_mode)) {
+            reason = "not a regular file, though " + named;
+        } else {
+            reason = "the song's take data is shorter than its takes: its events name " + std::to_string(inUse) +
+                     " clusters, the file holds " + std::to_string(present);
+        }
+        detail = CResultDetail::Of(takeDataPath, reason);
         return SongWriteError;
     }
     const uint64_t first = std::max(present, inUse);
