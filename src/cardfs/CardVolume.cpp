@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -32,6 +33,20 @@ CResultDetail MissingCardDetail(const std::string& root, const std::string& data
         return CResultDetail::Of(root, "no " + std::string(kDataDirectory) + " folder");
     }
     return CResultDetail::Of(dataDirectory, std::string("no ") + kDiskInformationNew + " or " + kDiskInformationOld);
+}
+
+// Why the disk-information file at `path` does not open for writing (`error`), in the
+// user's words: a card on a read-only file system, or whose data directory cannot be
+// written, is write-protected; otherwise the file itself is named.
+CResultDetail WriteProtectionDetail(const std::string& root, const std::string& dataDirectory, const std::string& path,
+                                    int error) {
+    if (error == EROFS) {
+        return CResultDetail::Of(root, "the card is write-protected");
+    }
+    if (::access(dataDirectory.c_str(), W_OK) != 0) {
+        return CResultDetail::Of(root, "the card is write-protected (" + std::string(std::strerror(errno)) + ")");
+    }
+    return CResultDetail::Of(path, CBinaryFileStream::DescribeError(error));
 }
 
 // A file the system says is not there (or whose folder is not a folder).
@@ -92,7 +107,7 @@ EResultCode CCardVolume::Validate(CResultDetail* detail) const {
     CBinaryFileStream probe(BigEndian);
     probe.Open(path, CBinaryFileStream::ModeUpdate);
     if (!probe.IsOpen()) {
-        why = CResultDetail::Of(path, probe.LastErrorText());
+        why = WriteProtectionDetail(drive, directory, path, probe.LastError());
         return CardWriteError;
     }
     probe.Close();

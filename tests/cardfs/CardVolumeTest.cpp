@@ -210,6 +210,39 @@ TEST_F(CardVolumeTest, AnUnreadableDiskInformationFileIsACardThatCannotBeRead) {
     EXPECT_EQ(result, 0);
 }
 
+// A card another user may read but not write is write-protected for this one; a card
+// whose disk-information file alone is read-only says which file.
+TEST_F(CardVolumeTest, ACardThisUserCannotWriteIsWriteProtected) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to become another user";
+    Open(CB::Card{});
+    const auto readable = fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(dir.path(), readable);
+    const std::string disk = (data() / "DISKINF2.ZQ0").string();
+    struct Case {
+        const char* what;
+        bool folderWritable;
+        std::string detail;
+    };
+    const Case cases[] = {
+        {"the card's folders", false, root() + ": the card is write-protected (Permission denied)"},
+        {"the disk-information file alone", true, disk + ": Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::permissions(data(), c.folderWritable ? fs::perms::all : readable);
+        const std::optional<int> result = zqtest::RunInChildWithin(std::chrono::seconds(10), [&] {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                return 10;
+            CResultDetail detail;
+            if (volume.Validate(&detail) != CardWriteError)
+                return 11;
+            return detail.Text() == c.detail ? 0 : 12;
+        });
+        EXPECT_EQ(result, 0);
+    }
+}
+
 TEST_F(CardVolumeTest, ShortDiskInformationFileIsNotTheRecordersAndNoDriveIsNoCard) {
     Open(CB::Card{});
     zqtest::WriteBytes(data() / "DISKINF2.ZQ0", {'V', 'E', 'X', 'T', ' '});
@@ -468,8 +501,7 @@ TEST_F(CardVolumeTest, WriteProtectedCardListsAndLoadsWithoutComplaint) {
         if (!zqtest::BindReadOnly(root()))
             return 10;
         CResultDetail detail;
-        if (volume.Validate(&detail) != CardWriteError ||
-            detail.Text() != (data() / "DISKINF2.ZQ0").string() + ": Read-only file system")
+        if (volume.Validate(&detail) != CardWriteError || detail.Text() != root() + ": the card is write-protected")
             return 11;
         if (!volume.LoadCard() || volume.lastResult != Ok)
             return 12;
