@@ -144,7 +144,7 @@ bool CCardVolume::LoadSong(uint16_t number) {
     }
     const auto entry = songList->find(number);
     if (entry == songList->end()) {
-        return Fail(InvalidSongNumber);
+        return Fail(InvalidSongNumber, UnknownSongDetail(*songList, number));
     }
     if (!entry->second.readError.Empty()) {
         return Fail(SongReadError, entry->second.readError, EFailureScope::Song);

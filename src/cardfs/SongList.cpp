@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -261,6 +262,31 @@ bool ReadSongList(const std::string& dataDirectoryPath, CSongList& list, CSongLi
         list[number] = info;
     }
     return true;
+}
+
+CResultDetail UnknownSongDetail(const CSongList& list, uint32_t number) {
+    auto listed = [](uint32_t n) {
+        char text[16];
+        std::snprintf(text, sizeof(text), "%04u", static_cast<unsigned>(n));
+        return std::string(text);
+    };
+    std::string ranges;
+    for (auto it = list.begin(); it != list.end();) {
+        // A run of consecutive numbers is said as its first and last.
+        auto last = it;
+        while (std::next(last) != list.end() && std::next(last)->first == last->first + 1) {
+            ++last;
+        }
+        ranges += (ranges.empty() ? "" : ", ") + listed(it->first);
+        if (last != it) {
+            ranges += "-" + listed(last->first);
+        }
+        it = std::next(last);
+    }
+    const std::string songs = list.empty()       ? std::string("no songs")
+                              : list.size() == 1 ? "song " + ranges
+                                                 : "songs " + ranges;
+    return CResultDetail::Of("song " + listed(number), "the card has " + songs);
 }
 
 namespace {

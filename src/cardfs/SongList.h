@@ -78,6 +78,10 @@ struct CSongListOutcome {
 // cannot be listed fails the list (it is then left empty).
 bool ReadSongList(const std::string& dataDirectoryPath, CSongList& list, CSongListOutcome* outcome = nullptr);
 
+// Why song `number` is not to be had from `list`, naming the numbers it has as they are
+// listed: "song 0009: the card has songs 0001-0004, 0007", "... has no songs".
+CResultDetail UnknownSongDetail(const CSongList& list, uint32_t number);
+
 // Clears the byte of the song-information file that an import resets, flushed. False
 // when the file is missing, write-protected or cannot be written, and for a song of
 // unknown model, which has no such file; `failure`, when given, then says which and why.

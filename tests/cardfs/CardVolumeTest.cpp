@@ -482,6 +482,7 @@ TEST_F(CardVolumeTest, LoadsSongsByNumber) {
 
     EXPECT_FALSE(volume.LoadSong(3));
     EXPECT_EQ(volume.lastResult, InvalidSongNumber);
+    EXPECT_EQ(volume.lastDetail.Text(), "song 0003: the card has songs 0001-0002");
     EXPECT_EQ(volume.song, nullptr);
 
     EXPECT_FALSE(volume.LoadSong(2));
@@ -489,6 +490,29 @@ TEST_F(CardVolumeTest, LoadsSongsByNumber) {
     EXPECT_EQ(volume.lastDetail.Text(),
               (data() / "SONG0002.ZQ0" / "TAKE_EVT.ZQ0").string() + ": No such file or directory");
     EXPECT_EQ(volume.song, nullptr);
+}
+
+// A number the card does not have is told with the numbers it has, runs of them cut
+// short.
+TEST(UnknownSong, NamesTheNumbersTheCardHas) {
+    struct Case {
+        std::vector<uint16_t> songs;
+        uint32_t asked;
+        std::string detail;
+    };
+    const Case cases[] = {
+        {{}, 1, "song 0001: the card has no songs"},
+        {{7}, 9, "song 0009: the card has song 0007"},
+        {{1, 2, 3, 4}, 0, "song 0000: the card has songs 0001-0004"},
+        {{0, 2, 3, 5, 6, 7, 9999}, 70000, "song 70000: the card has songs 0000, 0002-0003, 0005-0007, 9999"},
+    };
+    for (const Case& c : cases) {
+        CSongList list;
+        for (uint16_t number : c.songs) {
+            list[number].number = number;
+        }
+        EXPECT_EQ(UnknownSongDetail(list, c.asked).Text(), c.detail);
+    }
 }
 
 TEST_F(CardVolumeTest, WriteProtectedCardListsAndLoadsWithoutComplaint) {
