@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -251,9 +252,17 @@ EResultCode CheckImportSource(const CCardVolume& volume, CResultDetail& why) {
                                                      (rate == 0 ? "; the song's rate is not known" : ""));
         return UnsupportedRate;
     }
+    // At least a second: the whole blocks of a second and one block more (44097 frames at
+    // 44.1 kHz, the least a file may hold).
     if (const uint32_t least = (rate >> 4) + 1; volume.range->Length() < least) {
-        why = CResultDetail::Of(source.fileName, std::to_string(source.frameCount) + " frames, at least " +
-                                                     std::to_string((least - 1) * 16 + 1) + " needed");
+        const uint64_t milliseconds = uint64_t{source.frameCount} * 1000 / rate;  // cut, never rounded up to 1.000
+        char seconds[32];
+        std::snprintf(seconds, sizeof(seconds), "%llu.%03u seconds",
+                      static_cast<unsigned long long>(milliseconds / 1000), static_cast<unsigned>(milliseconds % 1000));
+        why = CResultDetail::Of(
+            source.fileName,
+            std::string(seconds) + " (" + std::to_string(source.frameCount) + " frames at " + std::to_string(rate) +
+                " Hz); a take must last at least a second: " + std::to_string((least - 1) * 16 + 1) + " frames");
         return WaveTooShort;
     }
     if (BitsPerSample(song.info) == 0 || volume.selectedCells.empty()) {

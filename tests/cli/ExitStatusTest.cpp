@@ -131,8 +131,8 @@ const RefusalCase kRefusals[] = {
     {"import of 24-bit samples, converted: too short",
      {"import", "{card}", "1", "{dir}/24bit.wav", "2/1"},
      16,
-     "zqcard: Specified wave is too short (< 1sec). Can't convert wave file to ZQ track.: {dir}/24bit.wav: 32000 "
-     "frames, at least 44097 needed\n"},
+     "zqcard: Specified wave is too short (< 1sec). Can't convert wave file to ZQ track.: {dir}/24bit.wav: 0.725 "
+     "seconds (32000 frames at 44100 Hz); a take must last at least a second: 44097 frames\n"},
     {"import at the wrong rate as the recorder takes it",
      {"import", "{card}", "1", "{dir}/48k.wav", "2/1", "--no-convert"},
      15,
@@ -174,8 +174,8 @@ const RefusalCase kRefusals[] = {
     {"import too short",
      {"import", "{card}", "1", "{dir}/short.wav", "2/1"},
      16,
-     "zqcard: Specified wave is too short (< 1sec). Can't convert wave file to ZQ track.: {dir}/short.wav: 44096 "
-     "frames, at least 44097 needed\n"},
+     "zqcard: Specified wave is too short (< 1sec). Can't convert wave file to ZQ track.: {dir}/short.wav: 0.999 "
+     "seconds (44096 frames at 44100 Hz); a take must last at least a second: 44097 frames\n"},
     {"event past block 2^32",
      {"show", "{dir}/farevent", "1"},
      6,
