@@ -192,27 +192,11 @@ TEST_F(CardVolumeTest, SaysWhyAFolderIsNoCardOrCannotBeRead) {
     }
 }
 
-// A disk-information file this user may not read, as the system says it.
-TEST_F(CardVolumeTest, AnUnreadableDiskInformationFileIsACardThatCannotBeRead) {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to become another user";
-    Open(CB::Card{});
-    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
-    fs::permissions(data() / "DISKINF2.ZQ0", fs::perms::none);
-    const std::optional<int> result = zqtest::RunInChildWithin(std::chrono::seconds(10), [&] {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            return 10;
-        CResultDetail detail;
-        if (volume.Validate(&detail) != CardReadError)
-            return 11;
-        return detail.Text() == (data() / "DISKINF2.ZQ0").string() + ": Permission denied" ? 0 : 12;
-    });
-    EXPECT_EQ(result, 0);
-}
-
-// A card another user may read but not write is write-protected for this one; a card
-// whose disk-information file alone is read-only says which file.
-TEST_F(CardVolumeTest, ACardThisUserCannotWriteIsWriteProtected) {
+// What another user may not do with a card, as the system says it: a disk-information
+// file it may not read is a card that cannot be read; a card whose folders it may not
+// write is write-protected for it; a disk-information file that alone is read-only is
+// named.
+TEST_F(CardVolumeTest, ACardAnotherUserMayNotReadOrWriteSaysWhy) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to become another user";
     Open(CB::Card{});
@@ -221,21 +205,28 @@ TEST_F(CardVolumeTest, ACardThisUserCannotWriteIsWriteProtected) {
     const std::string disk = (data() / "DISKINF2.ZQ0").string();
     struct Case {
         const char* what;
-        bool folderWritable;
+        fs::perms folder;
+        fs::perms file;
+        EResultCode code;
         std::string detail;
     };
     const Case cases[] = {
-        {"the card's folders", false, root() + ": the card is write-protected (Permission denied)"},
-        {"the disk-information file alone", true, disk + ": Permission denied"},
+        {"the disk-information file unreadable", readable, fs::perms::none, CardReadError,
+         disk + ": Permission denied"},
+        {"the card's folders read-only", readable, fs::perms::owner_read | fs::perms::others_read, CardWriteError,
+         root() + ": the card is write-protected (Permission denied)"},
+        {"the disk-information file alone read-only", fs::perms::all, fs::perms::owner_read | fs::perms::others_read,
+         CardWriteError, disk + ": Permission denied"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::permissions(data(), c.folderWritable ? fs::perms::all : readable);
+        fs::permissions(data(), c.folder);
+        fs::permissions(disk, c.file);
         const std::optional<int> result = zqtest::RunInChildWithin(std::chrono::seconds(10), [&] {
             if (::setgid(65534) != 0 || ::setuid(65534) != 0)
                 return 10;
             CResultDetail detail;
-            if (volume.Validate(&detail) != CardWriteError)
+            if (volume.Validate(&detail) != c.code)
                 return 11;
             return detail.Text() == c.detail ? 0 : 12;
         });
