@@ -9,8 +9,8 @@
 // Beyond memory safety, the list is checked against the layout: the folder is listed
 // exactly when its name is a song folder's ("SONG", a digit, ".ZQ0" at the end, at
 // least 12 characters, letters in any case) and holds a song-information file, and
-// under the number its digits give; a file too short for its model's fields fails the
-// list; every field comes from its offset.
+// under the number its digits give; a file too short for its model's fields lists the
+// song as unreadable, with nothing read of it; every field comes from its offset.
 
 #include <algorithm>
 #include <cctype>
@@ -172,7 +172,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         needed = model == ModelUnknown ? 80 : model == ModelD40 ? 82 : 98;
     }
     if (fileSize < needed) {
-        Expect(!read && list.empty(), "a song-information file too short for its fields is read");
+        Expect(read && list.size() == 1 && list.begin()->first == number,
+               "a song whose information file is too short is not listed under its number");
+        if (!list.empty()) {
+            const CSongInfo& info = list.begin()->second;
+            Expect(!info.IsReadable() && info.NameText().empty() && info.ModelNameText().empty(),
+                   "a song-information file too short for its fields is read");
+        }
         return 0;
     }
     Expect(read, "a song-information file long enough for its fields fails the list");

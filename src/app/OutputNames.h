@@ -41,5 +41,7 @@ bool PathExists(const std::string& path);
 // or "Importing...".
 std::string ExportTitle(const std::string& outputPath);
 inline constexpr const char* kImportTitle = "Importing...";
+// The title of the reading of a file that does not say how long it is, before its import.
+inline constexpr const char* kReadingTitle = "Reading the file...";
 
 }  // namespace ZQApp

@@ -6,7 +6,9 @@ namespace ZQApp {
 
 using namespace ZQLib::ZQ;
 
-bool CResult::ConcernsWholeCard() const { return code == NotSeriesCard || code == CardReadError; }
+bool CResult::ConcernsWholeCard() const { return scope == EFailureScope::Card || code == NotSeriesCard; }
+
+bool CResult::ConcernsWholeSong() const { return scope == EFailureScope::Song || ConcernsWholeCard(); }
 
 CResult CResult::Success(ZQLib::CResultDetail note) {
     CResult result;
@@ -28,6 +30,7 @@ CResult CResult::Of(const CCardVolume& volume) {
     result.message = volume.LastMessage();
     result.detail = volume.lastDetail;
     result.note = volume.lastNote;
+    result.scope = volume.lastResult != Ok ? volume.lastScope : EFailureScope::Operation;
     return result;
 }
 

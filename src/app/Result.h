@@ -21,11 +21,16 @@ struct CResult {
     std::string message;          // the code's own text; empty after a success
     ZQLib::CResultDetail detail;  // what the failure concerned and why; may be empty
     ZQLib::CResultDetail note;    // a remark on a success; may be empty
+    // What else fails alike, as the operation that failed found it.
+    ZQLib::ZQ::EFailureScope scope = ZQLib::ZQ::EFailureScope::Operation;
 
     bool Succeeded() const { return code == ZQLib::ZQ::Ok; }
     // A failure of the card as a whole (gone, not the recorder's, unreadable) rather than
-    // of one file or cell: whatever else is tried on the card fails alike.
+    // of one song, file or cell: whatever else is tried on the card fails alike.
     bool ConcernsWholeCard() const;
+    // A failure of the song as a whole (its take data cannot be read, it is busy) or of
+    // the card: whatever else is tried on the song fails alike.
+    bool ConcernsWholeSong() const;
 
     static CResult Success(ZQLib::CResultDetail note = {});
     // A failure with the message of `code`; a refused sampling frequency names the

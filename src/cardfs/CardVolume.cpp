@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -32,6 +33,20 @@ CResultDetail MissingCardDetail(const std::string& root, const std::string& data
         return CResultDetail::Of(root, "no " + std::string(kDataDirectory) + " folder");
     }
     return CResultDetail::Of(dataDirectory, std::string("no ") + kDiskInformationNew + " or " + kDiskInformationOld);
+}
+
+// Why the disk-information file at `path` does not open for writing (`error`), in the
+// user's words: a card on a read-only file system, or whose data directory cannot be
+// written, is write-protected; otherwise the file itself is named.
+CResultDetail WriteProtectionDetail(const std::string& root, const std::string& dataDirectory, const std::string& path,
+                                    int error) {
+    if (error == EROFS) {
+        return CResultDetail::Of(root, "the card is write-protected");
+    }
+    if (::access(dataDirectory.c_str(), W_OK) != 0) {
+        return CResultDetail::Of(root, "the card is write-protected (" + std::string(std::strerror(errno)) + ")");
+    }
+    return CResultDetail::Of(path, CBinaryFileStream::DescribeError(error));
 }
 
 // A file the system says is not there (or whose folder is not a folder).
@@ -96,7 +111,7 @@ EResultCode CCardVolume::Validate(CResultDetail* detail) const {
     CBinaryFileStream probe(BigEndian);
     probe.Open(path, CBinaryFileStream::ModeUpdate);
     if (!probe.IsOpen()) {
-        why = CResultDetail::Of(path, probe.LastErrorText());
+        why = WriteProtectionDetail(drive, directory, path, probe.LastError());
         return CardWriteError;
     }
     probe.Close();
@@ -107,14 +122,14 @@ bool CCardVolume::LoadCard() {
     CResultDetail detail;
     const EResultCode check = Validate(&detail);
     if (check != Ok && check != CardWriteError) {
-        return Fail(check, std::move(detail));
+        return FailCard(check, std::move(detail));
     }
     songList = std::make_unique<CSongList>();
     CSongListOutcome outcome;
     if (!ReadSongList(DataDirectoryPath(), *songList, &outcome)) {
         songList.reset();
         songsNotListed = 0;
-        return Fail(SongListReadError, std::move(outcome.failure));
+        return FailCard(SongListReadError, std::move(outcome.failure));
     }
     songsNotListed = outcome.songsNotListed;
     return Succeed();
@@ -125,7 +140,7 @@ bool CCardVolume::LoadSong(uint16_t number) {
     CResultDetail detail;
     const EResultCode check = Validate(&detail);
     if (check != Ok && check != CardWriteError) {
-        return Fail(check, std::move(detail));
+        return FailCard(check, std::move(detail));
     }
     song.reset();
     if (!songList) {
@@ -133,10 +148,10 @@ bool CCardVolume::LoadSong(uint16_t number) {
     }
     const auto entry = songList->find(number);
     if (entry == songList->end()) {
-        return Fail(InvalidSongNumber);
+        return Fail(InvalidSongNumber, UnknownSongDetail(*songList, number));
     }
     if (!entry->second.readError.Empty()) {
-        return Fail(SongReadError, entry->second.readError);
+        return Fail(SongReadError, entry->second.readError, EFailureScope::Song);
     }
     auto loaded = std::make_unique<CSong>(drive, dataDirectory, entry->second);
     CSongLock lock;
@@ -144,7 +159,7 @@ bool CCardVolume::LoadSong(uint16_t number) {
         return false;
     }
     if (!loaded->LoadEvents(&detail)) {
-        return Fail(SongReadError, std::move(detail));
+        return Fail(SongReadError, std::move(detail), EFailureScope::Song);
     }
     song = std::move(loaded);
     return Succeed();
@@ -174,9 +189,9 @@ bool CCardVolume::LockSong(CSongLock& lock, const CSong& target, CSongLock::EMod
             if (wanted == CSongLock::EMode::Shared) {
                 return true;
             }
-            return Fail(failure, CResultDetail::FromErrno(folder, lock.LastError()));
+            return Fail(failure, CResultDetail::FromErrno(folder, lock.LastError()), EFailureScope::Song);
         default:
-            return Fail(failure, CResultDetail::Of(folder, CSongLock::BusyReason(outcome)));
+            return Fail(failure, CResultDetail::Of(folder, CSongLock::BusyReason(outcome)), EFailureScope::Song);
         }
     };
     if (!acquire(mode)) {
@@ -194,7 +209,7 @@ bool CCardVolume::LockSong(CSongLock& lock, const CSong& target, CSongLock::EMod
     if (RecoverSong(folder, lastNote, problem) == ERecovery::Failed) {
         problem.reason += problem.reason.empty() ? "" : "; ";
         problem.reason += "an interrupted import into the song could not be undone";
-        return Fail(failure, problem);
+        return Fail(failure, problem, EFailureScope::Song);
     }
     return mode == CSongLock::EMode::Exclusive || acquire(CSongLock::EMode::Shared);
 }

@@ -101,6 +101,8 @@ public:
     // What the last failure concerned (path, system reason, cell); empty after a success
     // and for failures that need no more than their message.
     CResultDetail lastDetail;
+    // What else fails alike after the last failure; Operation after a success.
+    EFailureScope lastScope = EFailureScope::Operation;
     // A remark on the last load, export or import that the user should hear even though
     // it succeeded: an import that a crash interrupted was found and undone or kept.
     CResultDetail lastNote;
@@ -124,14 +126,18 @@ private:
     // and the reason as its detail, when the song is busy or cannot be put right.
     bool LockSong(CSongLock& lock, const CSong& target, CSongLock::EMode mode, EResultCode failure);
 
-    bool Fail(EResultCode code, CResultDetail detail = {}) {
+    bool Fail(EResultCode code, CResultDetail detail = {}, EFailureScope scope = EFailureScope::Operation) {
         lastResult = code;
         lastDetail = std::move(detail);
+        lastScope = scope;
         return false;
     }
+    // A failure of the card's check (Validate), or of the card as a whole.
+    bool FailCard(EResultCode code, CResultDetail detail) { return Fail(code, std::move(detail), EFailureScope::Card); }
     bool Succeed() {
         lastResult = Ok;
         lastDetail.Clear();
+        lastScope = EFailureScope::Operation;
         return true;
     }
 };

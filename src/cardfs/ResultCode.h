@@ -31,6 +31,18 @@ enum EResultCode : int32_t {
     TrackDataTooLarge = 20,
 };
 
+// What a failure concerns, and so what else would fail alike: only the operation's own
+// file or cell; the song (its take data cannot be opened, or it is busy: every cell of
+// it fails alike); or the card (it is gone, not the recorder's, or its disk information
+// or song folders cannot be read: every song fails alike). The code alone does not
+// tell: "Can't read card." is said of the card's disk information and of one song's take
+// data.
+enum class EFailureScope : uint8_t {
+    Operation,
+    Song,
+    Card,
+};
+
 // The message shown for a failure code; an empty text for 0 and for any code
 // outside 1 to 20.
 const char* GetResultMessage(int32_t code);

@@ -116,8 +116,13 @@ bool CSong::LoadEvents(CResultDetail* problem) {
     // A file shorter than its lists, cells and slots is refused before they are sized.
     const std::streamoff tableBytes =
         TakeEventFile::kCellsOffset + TakeEventFile::kListBytes * cellCount + TakeEventFile::kSlotBytes * tableSlots;
-    if (!stream.seekg(0, std::ios_base::end) || stream.tellg() < tableBytes) {
-        return false;
+    const std::string tableText = "its lists and " + std::to_string(tableSlots) + " event slots";
+    if (!stream.seekg(0, std::ios_base::end)) {
+        return refuseRead("cannot be read to its end");
+    }
+    if (const std::streamoff length = stream.tellg(); length < tableBytes) {
+        return refuse("shorter than " + tableText + ": " + std::to_string(length) + " bytes of " +
+                      std::to_string(tableBytes));
     }
 
     CSong loaded = *this;
@@ -139,7 +144,7 @@ bool CSong::LoadEvents(CResultDetail* problem) {
         ReadSlot(stream, slot);
     }
     if (!stream.good()) {
-        return refuseRead("shorter than its lists and " + std::to_string(tableSlots) + " event slots");
+        return refuseRead("shorter than " + tableText);
     }
     if (!loaded.HasSoundChains()) {
         return refuse("its event lists are broken");

@@ -1,11 +1,14 @@
 #include "cardfs/SongList.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "cardfs/CardPath.h"
 #include "cardfs/ModelTable.h"
 #include "cardfs/Song.h"
+#include "cardfs/TakeDataFile.h"
 
 namespace ZQLib::ZQ {
 
@@ -106,6 +110,32 @@ bool ReadSongInformation(CBinaryFileStream& stream, CSongInfo& info) {
         info.vtrackCount = kVtracksPerTrack;
     }
     return stream.good();
+}
+
+// Why a song-information file that opened could not be read: the system's reason, or
+// how short it is.
+std::string UnreadableReason(CBinaryFileStream& stream) {
+    if (stream.LastError() != 0) {
+        return stream.LastErrorText();
+    }
+    stream.clear();
+    if (!stream.seekg(0, std::ios_base::end)) {
+        return "too short";
+    }
+    const std::streamoff length = stream.tellg();
+    return length == 0 ? std::string("empty") : "too short: " + std::to_string(length) + " bytes";
+}
+
+// Whether a song folder without song information holds the rest of a song: its take
+// event table or its take data, which would otherwise go unseen.
+bool HoldsSongData(const std::string& folder) {
+    for (const char* name : {TakeEventFile::kName, TakeData::kName}) {
+        struct stat info;
+        if (::lstat(ResolveCardPath(folder, {name}).c_str(), &info) == 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -212,21 +242,51 @@ bool ReadSongList(const std::string& dataDirectoryPath, CSongList& list, CSongLi
         CSongInfo info;
         info.number = number;
         if (!OpenSongInformation(folder, stream, info.readError)) {
+            if (info.IsReadable() && HoldsSongData(folder)) {
+                info.readError = CResultDetail::Of(folder, "no song information file");
+            }
             if (!info.IsReadable()) {
                 list[number] = info;
             }
-            continue;  // a folder without song information is not a song
+            continue;  // a folder without any of a song's files is not a song
         }
+        // A file that cannot be read is that song's damage alone: the song is listed as
+        // unreadable, and the card's other songs are listed as ever.
         if (!ReadSongInformation(stream, info)) {
-            result.failure = CResultDetail::Of(
-                stream.GetFileName(), stream.LastError() != 0 ? stream.LastErrorText() : std::string("too short"));
-            list.clear();
-            return false;
+            CSongInfo unreadable;
+            unreadable.number = number;
+            unreadable.readError = CResultDetail::Of(stream.GetFileName(), UnreadableReason(stream));
+            info = unreadable;
         }
         stream.Close();
         list[number] = info;
     }
     return true;
+}
+
+CResultDetail UnknownSongDetail(const CSongList& list, uint32_t number) {
+    auto listed = [](uint32_t n) {
+        char text[16];
+        std::snprintf(text, sizeof(text), "%04u", static_cast<unsigned>(n));
+        return std::string(text);
+    };
+    std::string ranges;
+    for (auto it = list.begin(); it != list.end();) {
+        // A run of consecutive numbers is said as its first and last.
+        auto last = it;
+        while (std::next(last) != list.end() && std::next(last)->first == last->first + 1) {
+            ++last;
+        }
+        ranges += (ranges.empty() ? "" : ", ") + listed(it->first);
+        if (last != it) {
+            ranges += "-" + listed(last->first);
+        }
+        it = std::next(last);
+    }
+    const std::string songs = list.empty()       ? std::string("no songs")
+                              : list.size() == 1 ? "song " + ranges
+                                                 : "songs " + ranges;
+    return CResultDetail::Of("song " + listed(number), "the card has " + songs);
 }
 
 namespace {

@@ -36,9 +36,10 @@ struct CSongInfo {
     uint8_t dataType = 0;              // EDataType, anything else is unknown
     uint8_t trackCount = 0;
     uint8_t vtrackCount = 0;
-    // Set for a song whose song-information file is there but cannot be opened: the song
-    // is listed all the same, so that it does not vanish unseen, with nothing known of it
-    // but its number; loading it fails with this reason.
+    // Set for a song whose song-information file cannot be opened or read (too short, a
+    // read error), or whose folder holds its take event table or take data but no
+    // song-information file: the song is listed all the same, so that it does not vanish
+    // unseen, with nothing known of it but its number; loading it fails with this reason.
     CResultDetail readError;
 
     bool IsReadable() const { return readError.Empty(); }
@@ -72,9 +73,14 @@ struct CSongListOutcome {
     size_t songsNotListed = 0;  // song folders past the kMaxSongs listed, left out
 };
 
-// Fills `list` from the song folders below `dataDirectoryPath`. One song-information
-// file that opens but cannot be read makes the whole list fail (the list is left empty).
+// Fills `list` from the song folders below `dataDirectoryPath`. A song whose files are
+// damaged is listed as unreadable (CSongInfo::readError); only a data directory that
+// cannot be listed fails the list (it is then left empty).
 bool ReadSongList(const std::string& dataDirectoryPath, CSongList& list, CSongListOutcome* outcome = nullptr);
+
+// Why song `number` is not to be had from `list`, naming the numbers it has as they are
+// listed: "song 0009: the card has songs 0001-0004, 0007", "... has no songs".
+CResultDetail UnknownSongDetail(const CSongList& list, uint32_t number);
 
 // Clears the byte of the song-information file that an import resets, flushed. False
 // when the file is missing, write-protected or cannot be written, and for a song of

@@ -74,9 +74,10 @@ public:
                 firstFailure = status;
             }
             notExported.push_back(output.cells.Text());
-            // When the card itself is gone or unreadable, every other cell would fail alike.
-            stoppedByCard = outcome.result.ConcernsWholeCard();
-            return !stoppedByCard;
+            // When the song's take data or the card itself cannot be read, every other
+            // cell, all of the one song, would fail alike.
+            stoppedBySong = outcome.result.ConcernsWholeSong();
+            return !stoppedBySong;
         }
         std::printf("%s\n", output.path.c_str());
         std::fflush(stdout);
@@ -93,7 +94,7 @@ public:
 
     int firstFailure = ExitSuccess;
     bool interrupted = false;
-    bool stoppedByCard = false;
+    bool stoppedBySong = false;
     size_t ended = 0;
     std::vector<std::string> notExported;
 
@@ -161,7 +162,7 @@ int RunExport(const ExportOptions& options) {
     if (report.interrupted) {
         return InterruptExitStatus();
     }
-    if (report.stoppedByCard) {
+    if (report.stoppedBySong) {
         for (size_t rest = report.ended; rest < outputs.size(); ++rest) {
             report.notExported.push_back(outputs[rest].cells.Text());
         }

@@ -83,11 +83,20 @@ int RunImport(const ImportOptions& options) {
     // Nothing on the card changes before the import's first block: a signal stops it
     // there at the latest, and the card stays as it was.
     const CInterruptGuard guard;
-    CTerminalProgress progress(session.SampleRate(), !options.quiet && CTerminalProgress::StderrIsTerminal());
+    const bool showProgress = !options.quiet && CTerminalProgress::StderrIsTerminal();
+    CTerminalProgress progress(session.SampleRate(), showProgress);
     progress.SetTitle(ZQApp::kImportTitle);
+    // A file that does not say how long it is is read through once first; its bar, on the
+    // same line, tells no speed, as it follows a share of the file.
+    CTerminalProgress reading(0, showProgress);
+    reading.SetTitle(ZQApp::kReadingTitle);
     CArgumentAnswers answers;
-    const ZQApp::CSoundImportOutcome outcome = ZQApp::ImportSoundFile(session, request, answers, &progress);
-    progress.Finish();
+    const ZQApp::CSoundImportOutcome outcome = ZQApp::ImportSoundFile(session, request, answers, &progress, &reading);
+    if (progress.Drawn() || !reading.Drawn()) {
+        progress.Finish();
+    } else {
+        reading.EndLine();  // the import did not begin
+    }
     if (outcome.stopped) {
         return ReportUsageError(
             answers.Unanswered() ? ChannelsNeeded(*answers.Unanswered()) : options.file + ": " + outcome.refusal,

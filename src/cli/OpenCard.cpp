@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "cardfs/SongList.h"
 #include "cli/CommandArguments.h"
 #include "cli/Diagnostics.h"
 
@@ -21,7 +22,8 @@ int OpenSong(ZQApp::CCardSession& session, const std::string& root, const std::s
         return status;
     }
     if (*number > UINT16_MAX) {
-        return ReportFailure(ZQApp::CResult::Failure(ZQLib::ZQ::InvalidSongNumber));
+        return ReportFailure(ZQApp::CResult::Failure(ZQLib::ZQ::InvalidSongNumber,
+                                                     ZQLib::ZQ::UnknownSongDetail(*session.Songs(), *number)));
     }
     const ZQApp::CResult opened = session.OpenSong(static_cast<uint16_t>(*number));
     if (!opened.Succeeded()) {

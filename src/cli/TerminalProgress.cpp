@@ -53,7 +53,11 @@ void CTerminalProgress::Finish() {
     if (!cancelled_ && range_.Length() > 0) {
         Draw(range_.Length(), 100);
     }
-    if (drawn_) {
+    EndLine();
+}
+
+void CTerminalProgress::EndLine() {
+    if (visible_ && drawn_) {
         std::fputc('\n', stderr);
         std::fflush(stderr);
     }

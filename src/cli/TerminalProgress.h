@@ -26,9 +26,13 @@ public:
 
     // Draws the final state and ends the bar's line; call once the conversion returned.
     void Finish();
+    // Ends the bar's line as it stands.
+    void EndLine();
 
     // Whether SetPosition stopped the conversion.
     bool WasCancelled() const { return cancelled_; }
+    // Whether a bar has been drawn.
+    bool Drawn() const { return drawn_; }
 
 private:
     void Draw(uint32_t done, int percent);

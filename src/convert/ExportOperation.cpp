@@ -92,7 +92,7 @@ bool CCardVolume::Export(uint8_t cellA, uint8_t cellB, bool stereo) {
     CResultDetail detail;
     const EResultCode check = Validate(&detail);
     if (check != Ok && check != CardWriteError) {
-        return Fail(check, std::move(detail));
+        return FailCard(check, std::move(detail));
     }
     if (!song || !range || !waveFile) {
         return Fail(TrackReadError);
@@ -130,8 +130,14 @@ bool CCardVolume::Export(uint8_t cellA, uint8_t cellB, bool stereo) {
     }
     CTakeDataFile takeData;
     if (!takeData.OpenForReading(*song)) {
+        // A card taken out since the check above fails here too: it is said as the card's
+        // failure, so that nothing else is tried on it.
+        if (const EResultCode card = Validate(&detail); card != Ok && card != CardWriteError) {
+            return FailCard(card, std::move(detail));
+        }
         return Fail(CardReadError,
-                    CResultDetail::Of(takeData.path, CBinaryFileStream::DescribeError(takeData.LastError())));
+                    CResultDetail::Of(takeData.path, CBinaryFileStream::DescribeError(takeData.LastError())),
+                    EFailureScope::Song);
     }
 
     // Channel 1 plays cell A, channel 2 cell B.

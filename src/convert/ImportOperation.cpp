@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,15 +64,26 @@ EResultCode PlanImport(const CCardVolume& volume, CImportPlan& plan, CResultDeta
 
     const std::string takeDataPath = ResolveCardPath(song.FolderPath(), {TakeData::kName});
     struct stat info;
-    const uint64_t length = ::stat(takeDataPath.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
+    const bool there = ::stat(takeDataPath.c_str(), &info) == 0;
+    const int missing = there ? 0 : errno;
+    const uint64_t length = there && S_ISREG(info.st_mode) ? static_cast<uint64_t>(info.st_size) : 0;
     // A take data file that ends before the clusters its events name is damaged: a new
     // take there would be heard in the old events' cells. It is reported, not written to.
     const uint64_t present = TakeData::FirstFreeCluster(length, song.clusterSize);
     const uint64_t inUse = song.ClustersInUse();
     if (inUse > present) {
-        detail = CResultDetail::Of(takeDataPath, "the song's take data is shorter than its takes: its events name " +
-                                                     std::to_string(inUse) + " clusters, the file holds " +
-                                                     std::to_string(present));
+        const std::string named = "the song's events name " + std::to_string(inUse) + " clusters of take data";
+        std::string reason;
+        if (!there) {
+            reason = (missing == ENOENT ? std::string("missing") : CBinaryFileStream::DescribeError(missing)) +
+                     ", though " + named;
+        } else if (!S_ISREG(info.st_mode)) {
+            reason = "not a regular file, though " + named;
+        } else {
+            reason = "the song's take data is shorter than its takes: its events name " + std::to_string(inUse) +
+                     " clusters, the file holds " + std::to_string(present);
+        }
+        detail = CResultDetail::Of(takeDataPath, reason);
         return SongWriteError;
     }
     const uint64_t first = std::max(present, inUse);
@@ -240,9 +252,17 @@ EResultCode CheckImportSource(const CCardVolume& volume, CResultDetail& why) {
                                                      (rate == 0 ? "; the song's rate is not known" : ""));
         return UnsupportedRate;
     }
+    // At least a second: the whole blocks of a second and one block more (44097 frames at
+    // 44.1 kHz, the least a file may hold).
     if (const uint32_t least = (rate >> 4) + 1; volume.range->Length() < least) {
-        why = CResultDetail::Of(source.fileName, std::to_string(source.frameCount) + " frames, at least " +
-                                                     std::to_string((least - 1) * 16 + 1) + " needed");
+        const uint64_t milliseconds = uint64_t{source.frameCount} * 1000 / rate;  // cut, never rounded up to 1.000
+        char seconds[32];
+        std::snprintf(seconds, sizeof(seconds), "%llu.%03u seconds",
+                      static_cast<unsigned long long>(milliseconds / 1000), static_cast<unsigned>(milliseconds % 1000));
+        why = CResultDetail::Of(
+            source.fileName,
+            std::string(seconds) + " (" + std::to_string(source.frameCount) + " frames at " + std::to_string(rate) +
+                " Hz); a take must last at least a second: " + std::to_string((least - 1) * 16 + 1) + " frames");
         return WaveTooShort;
     }
     if (BitsPerSample(song.info) == 0 || volume.selectedCells.empty()) {
@@ -311,7 +331,7 @@ bool CCardVolume::Import() {
         return Fail(refusal, std::move(detail));
     }
     if (const EResultCode card = Validate(&detail); card != Ok) {
-        return Fail(card, std::move(detail));  // a write-protected card cannot take an import
+        return FailCard(card, std::move(detail));  // a write-protected card cannot take an import
     }
     // From the table's reading to the last write, no other program uses the song.
     CSongLock lock;

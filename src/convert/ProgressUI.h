@@ -10,7 +10,9 @@ namespace ZQLib::ZQ {
 // How a conversion reports its progress and learns that the user wants to stop.
 // SetRange is called once with the conversion's block range, then SetPosition before
 // every block in increasing order; false from SetPosition cancels the conversion before
-// that block is processed. Nothing marks the end.
+// that block is processed. Nothing marks the end. An import that must first read its
+// file through to learn its length reports that reading the same way, with a range of
+// its own, before the conversion's SetRange.
 class IProgressUI {
 public:
     virtual ~IProgressUI() = default;

@@ -39,17 +39,28 @@ bool CSoundFileSource::FailRead() {
     return false;
 }
 
-bool CSoundFileSource::Open(const std::string& path) {
+bool CSoundFileSource::Open(const std::string& path, CSoundFileStream::ECount count) {
     Close();
     map_ = {};
     started_ = failed_ = integerPath_ = resamplerDrained_ = false;
     outputFrames_ = delivered_ = converted_ = clipped_ = 0;
     mappedPosition_ = mappedCount_ = outputPosition_ = outputCount_ = 0;
     detail_.Clear();
-    if (!stream_.Open(path)) {
+    if (!stream_.Open(path, count)) {
         return FailRead();
     }
     return true;
+}
+
+CSoundFileStream::ECountOutcome CSoundFileSource::CountFrames(const CSoundFileStream::CCountWatch& watch) {
+    if (failed_ || started_) {
+        return CSoundFileStream::ECountOutcome::Failed;
+    }
+    const CSoundFileStream::ECountOutcome outcome = stream_.CountFrames(watch);
+    if (outcome == CSoundFileStream::ECountOutcome::Failed) {
+        FailRead();
+    }
+    return outcome;
 }
 
 bool CSoundFileSource::Start(uint32_t targetRate, const CChannelMap& map, uint64_t ditherSeed) {
@@ -60,6 +71,9 @@ bool CSoundFileSource::Start(uint32_t targetRate, const CChannelMap& map, uint64
         return Fail(started_ ? "the conversion has already started" : "the file is not open");
     }
     const CSoundFileFormat& format = stream_.Format();
+    if (!format.FramesKnown()) {
+        return Fail("the file's length is not known: its frames have not been counted");
+    }
     if (map.Empty()) {
         return Fail("no channel to read");
     }

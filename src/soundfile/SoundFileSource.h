@@ -45,13 +45,19 @@ public:
     CSoundFileSource& operator=(const CSoundFileSource&) = delete;
 
     // Opens the file and reads its format (CSoundFileStream::Open): regular files only.
-    bool Open(const std::string& path);
+    // The frames of a file that does not say how long it is are counted now, or with
+    // ECount::Later left unknown until CountFrames.
+    bool Open(const std::string& path, CSoundFileStream::ECount count = CSoundFileStream::ECount::Now);
     // The file's own format; valid after a successful Open.
     const CSoundFileFormat& Format() const { return stream_.Format(); }
+    // Counts the frames of a file opened with ECount::Later (CSoundFileStream::CountFrames);
+    // `watch` may stop it. After Failed, LastDetail says why.
+    CSoundFileStream::ECountOutcome CountFrames(const CSoundFileStream::CCountWatch& watch);
 
     // Sets up the conversion to `targetRate` with the file's channels taken by `map`
     // (each file channel the map names must exist). Allocates every buffer the
-    // conversion uses. `ditherSeed` chooses the dither's sequence. Called once, after Open.
+    // conversion uses. `ditherSeed` chooses the dither's sequence. Called once, after Open
+    // and, for a file that does not say how long it is, after its frames are counted.
     bool Start(uint32_t targetRate, const CChannelMap& map, uint64_t ditherSeed = kDefaultDitherSeed);
 
     // The frames the conversion delivers in all, and those not read yet.

@@ -202,9 +202,10 @@ bool CSoundFileStream::Fail(const std::string& reason) {
     return false;
 }
 
-bool CSoundFileStream::Open(const std::string& path) {
+bool CSoundFileStream::Open(const std::string& path, ECount count) {
     Close();
     path_ = path;
+    fileBytes_ = 0;
     format_ = {};
     position_ = 0;
     detail_.Clear();
@@ -230,11 +231,15 @@ bool CSoundFileStream::Open(const std::string& path) {
     if (info.st_size == 0) {
         return Fail("the file is empty");
     }
+    fileBytes_ = static_cast<uint64_t>(info.st_size);
     // libsndfile calls both kinds of AIFF file "AIFF"; the form type tells them apart.
     char head[12] = {};
     aiffc_ = ::pread(fd_, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
              std::memcmp(head, "FORM", 4) == 0 && std::memcmp(head + 8, "AIFC", 4) == 0;
-    return OpenDecoder() && CheckFormat() && CheckComplete() && CountFrames();
+    if (!OpenDecoder() || !CheckFormat() || !CheckComplete()) {
+        return false;
+    }
+    return count == ECount::Later || CountFrames() == ECountOutcome::Counted;
 }
 
 bool CSoundFileStream::OpenDecoder() {
@@ -250,7 +255,8 @@ bool CSoundFileStream::OpenDecoder() {
     sndfileFormat_ = info.format;
     format_.sampleRate = info.samplerate > 0 ? static_cast<uint32_t>(info.samplerate) : 0;
     format_.channels = info.channels > 0 && info.channels <= 0xFFFF ? static_cast<uint16_t>(info.channels) : 0;
-    format_.frames = info.frames >= 0 && info.frames != SF_COUNT_MAX ? static_cast<uint64_t>(info.frames) : UINT64_MAX;
+    format_.frames = info.frames >= 0 && info.frames != SF_COUNT_MAX ? static_cast<uint64_t>(info.frames)
+                                                                     : CSoundFileFormat::kUnknownFrames;
     NameFormat(info.format, aiffc_, format_);
     // Integer samples read as floats have their full scale at ±1 (libsndfile's default,
     // set here for certain).
@@ -280,28 +286,43 @@ bool CSoundFileStream::CheckComplete() {
     return true;
 }
 
-bool CSoundFileStream::CountFrames() {
-    if (format_.frames != UINT64_MAX) {
-        return true;
+CSoundFileStream::ECountOutcome CSoundFileStream::CountFrames(const CCountWatch& watch) {
+    if (file_ == nullptr) {
+        return ECountOutcome::Failed;
     }
-    // The file does not say: decode it once to the end, then start again.
+    if (format_.FramesKnown()) {
+        return ECountOutcome::Counted;
+    }
+    // The file does not say: decode it once to the end, then start again. libsndfile
+    // reads through our descriptor, so its offset is how far the decoding has come.
     constexpr uint32_t kChunk = 4096;
     std::vector<float> scratch(size_t{kChunk} * format_.channels);
     uint64_t frames = 0;
     sf_count_t got = 0;
     while ((got = sf_readf_float(file_, scratch.data(), kChunk)) > 0) {
         frames += static_cast<uint64_t>(got);
+        if (watch) {
+            const off_t offset = ::lseek(fd_, 0, SEEK_CUR);
+            const uint64_t read = offset > 0 ? std::min(static_cast<uint64_t>(offset), fileBytes_) : 0;
+            if (!watch(read, fileBytes_)) {
+                // Back at the start, as the count found it.
+                sf_close(file_);
+                file_ = nullptr;
+                return OpenDecoder() ? ECountOutcome::Stopped : ECountOutcome::Failed;
+            }
+        }
     }
     if (sf_error(file_) != SF_ERR_NO_ERROR) {
-        return Fail("decoding failed after " + std::to_string(frames) + " frames: " + Tidy(sf_strerror(file_)));
+        Fail("decoding failed after " + std::to_string(frames) + " frames: " + Tidy(sf_strerror(file_)));
+        return ECountOutcome::Failed;
     }
     sf_close(file_);
     file_ = nullptr;
     if (!OpenDecoder()) {
-        return false;
+        return ECountOutcome::Failed;
     }
     format_.frames = frames;
-    return true;
+    return ECountOutcome::Counted;
 }
 
 bool CSoundFileStream::CheckRead(uint64_t got, uint32_t frames) {

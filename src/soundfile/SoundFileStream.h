@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "base/ResultDetail.h"
@@ -26,12 +27,25 @@ public:
     CSoundFileStream(const CSoundFileStream&) = delete;
     CSoundFileStream& operator=(const CSoundFileStream&) = delete;
 
-    // Opens the file and reads its format. A file that does not say how long it is (a
-    // streamed FLAC or a cut Ogg file) is decoded once here to count its frames. Fails,
-    // with the detail set, for anything but a readable sound file of 1 to kMaxChannels
-    // channels at a rate from kMinSampleRate to kMaxSampleRate whose data is complete.
-    bool Open(const std::string& path);
+    // What Open does with a file that does not say how long it is (a streamed FLAC or a
+    // cut Ogg file): decode it once to count its frames, or leave them unknown
+    // (CSoundFileFormat::kUnknownFrames) until CountFrames.
+    enum class ECount { Now, Later };
+
+    // Opens the file and reads its format. Fails, with the detail set, for anything but a
+    // readable sound file of 1 to kMaxChannels channels at a rate from kMinSampleRate to
+    // kMaxSampleRate whose data is complete.
+    bool Open(const std::string& path, ECount count = ECount::Now);
     void Close();
+
+    // Asked after each stretch of a count with the bytes of the file read so far and the
+    // file's size; false stops the count.
+    using CCountWatch = std::function<bool(uint64_t bytesRead, uint64_t fileBytes)>;
+    enum class ECountOutcome { Counted, Stopped, Failed };
+    // Decodes the file once to its end to count its frames, when they are not known, and
+    // starts it again. Failed, with the detail set, for a file that fails to decode;
+    // Stopped when `watch` said so, the frames still unknown.
+    ECountOutcome CountFrames(const CCountWatch& watch = {});
     bool IsOpen() const { return file_ != nullptr; }
 
     const CSoundFileFormat& Format() const { return format_; }
@@ -52,7 +66,6 @@ private:
     bool Fail(const std::string& reason);
     bool OpenDecoder();
     bool CheckFormat();
-    bool CountFrames();
     bool CheckComplete();
     bool CheckRead(uint64_t got, uint32_t frames);
     // Reads `frames` whole frames with `read` (sf_readf_short or sf_readf_float).
@@ -61,6 +74,7 @@ private:
 
     std::string path_;
     int fd_ = -1;
+    uint64_t fileBytes_ = 0;
     sf_private_tag* file_ = nullptr;
     int sndfileFormat_ = 0;
     bool aiffc_ = false;

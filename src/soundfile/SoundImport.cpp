@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "cardfs/ResultCode.h"
+#include "convert/ProgressUI.h"
 
 namespace ZQApp {
 
@@ -21,6 +22,8 @@ constexpr uint16_t kLeft = 0;
 constexpr uint16_t kRight = 1;
 // The channels a question offers one button each; zqcard's --channels reaches the rest.
 constexpr uint16_t kMostOptions = 8;
+// The range of the reading of a file that does not say how long it is: thousandths of it.
+constexpr uint32_t kCountSteps = 1000;
 
 std::string ChannelNumber(uint16_t channel) { return std::to_string(channel + 1); }
 
@@ -154,6 +157,29 @@ bool ConvertedFormat(const std::string& path, const CSoundFileFormat& format, ui
     return true;
 }
 
+// What the song and the card refuse of the import of a file of `format` into
+// `channels` cells: nothing, or the failure. A file whose frames are not known yet is
+// checked as if it lasted a second, the least an import takes.
+std::optional<CResult> Refusal(CCardSession& session, const CImportRequest& import, CSoundFileFormat format,
+                               uint32_t songRate, uint16_t channels) {
+    if (!format.FramesKnown()) {
+        format.frames = format.sampleRate;
+    }
+    CWaveFileInfo expected;
+    CResult failure;
+    if (!ConvertedFormat(import.path, format, songRate, channels, expected, failure)) {
+        return failure;
+    }
+    CResult refusal = session.CheckImport(import, expected);
+    if (refusal.Succeeded()) {
+        return std::nullopt;
+    }
+    if (refusal.code == UnsupportedRate) {
+        refusal.detail.reason = format.Describe() + "; the song's rate is not known";
+    }
+    return refusal;
+}
+
 // Refuses, with the recorder's result code, a file that the recorder's own wave reader and
 // rules do not take as it is.
 bool RefuseUnderRecorderRules(CCardSession& session, const CImportRequest& import, CResult& refusal) {
@@ -164,7 +190,8 @@ bool RefuseUnderRecorderRules(CCardSession& session, const CImportRequest& impor
     // Of a sound file the recorder cannot take, say what it is beside what the song takes;
     // anything else (a file that is not there) keeps its own reason.
     CSoundFileSource file;
-    if ((refusal.code == WaveReadError || refusal.code == UnsupportedRate) && file.Open(import.path)) {
+    if ((refusal.code == WaveReadError || refusal.code == UnsupportedRate) &&
+        file.Open(import.path, CSoundFileStream::ECount::Later)) {
         refusal.detail = RecorderRulesDetail(import.path, file.Format(), session.SampleRate(), refusal.detail.reason);
     }
     return true;
@@ -195,6 +222,9 @@ std::string SampleFormatText(const CSoundFileFormat& format) {
 }
 
 std::string DurationText(uint64_t frames, uint32_t rate) {
+    if (frames == CSoundFileFormat::kUnknownFrames) {
+        return "unknown";
+    }
     if (rate == 0) {
         return {};
     }
@@ -240,11 +270,33 @@ CImportDecision DecideImport(const CSoundFileFormat& format, uint32_t songRate, 
 
 bool CSoundFileImportSource::Open(const std::string& path, CResult& failure) {
     path_ = path;
-    if (!file_.Open(path)) {
+    if (!file_.Open(path, CSoundFileStream::ECount::Later)) {
         failure = CResult::Failure(WaveReadError, file_.LastDetail());
         return false;
     }
     return true;
+}
+
+bool CSoundFileImportSource::CountFrames(IProgressUI* progress, bool& cancelled, CResult& failure) {
+    cancelled = false;
+    if (progress) {
+        progress->SetRange({0, kCountSteps});
+    }
+    const auto watch = [&](uint64_t bytesRead, uint64_t fileBytes) {
+        const uint64_t share = fileBytes == 0 ? 0 : bytesRead * kCountSteps / fileBytes;
+        return !progress || progress->SetPosition(static_cast<uint32_t>(std::min<uint64_t>(share, kCountSteps - 1)));
+    };
+    switch (file_.CountFrames(watch)) {
+    case CSoundFileStream::ECountOutcome::Counted:
+        return true;
+    case CSoundFileStream::ECountOutcome::Stopped:
+        cancelled = true;
+        return false;
+    case CSoundFileStream::ECountOutcome::Failed:
+        break;
+    }
+    failure = CResult::Failure(WaveReadError, file_.LastDetail());
+    return false;
 }
 
 bool CSoundFileImportSource::Start(uint32_t songRate, const CChannelMap& map, CResult& failure) {
@@ -272,7 +324,8 @@ bool CSoundFileImportSource::ReadFrames(CChannelBlockList& blocks, uint16_t fram
 std::string CSoundFileImportSource::FailureReason() const { return file_.LastDetail().reason; }
 
 CSoundImportOutcome ImportSoundFile(CCardSession& session, const CSoundImportRequest& request,
-                                    IImportQuestions& questions, ZQLib::ZQ::IProgressUI* progress) {
+                                    IImportQuestions& questions, ZQLib::ZQ::IProgressUI* progress,
+                                    ZQLib::ZQ::IProgressUI* reading) {
     const CImportRequest& import = request.import;
     CResult failure;
     // A file the recorder takes is 16 bits at the song's rate: the sound file source then
@@ -288,16 +341,9 @@ CSoundImportOutcome ImportSoundFile(CCardSession& session, const CSoundImportReq
     const uint32_t songRate = session.SampleRate();
 
     // What the song and the card refuse is said before any question is asked.
-    CWaveFileInfo expected;
     const auto cellChannels = static_cast<uint16_t>(std::min<int>(format.channels, import.cells.ChannelCount()));
-    if (!ConvertedFormat(import.path, format, songRate, cellChannels, expected, failure)) {
-        return Failed(std::move(failure));
-    }
-    if (CResult refusal = session.CheckImport(import, expected); !refusal.Succeeded()) {
-        if (refusal.code == UnsupportedRate) {
-            refusal.detail.reason = format.Describe() + "; the song's rate is not known";
-        }
-        return Failed(std::move(refusal));
+    if (std::optional<CResult> refusal = Refusal(session, import, format, songRate, cellChannels)) {
+        return Failed(std::move(*refusal));
     }
 
     CImportDecision decision = DecideImport(format, songRate, import.cells, request.channels);
@@ -318,6 +364,21 @@ CSoundImportOutcome ImportSoundFile(CCardSession& session, const CSoundImportReq
     if (decision.converts && !questions.ConfirmConversion(decision.conversionQuestion)) {
         return Stopped();
     }
+    if (!format.FramesKnown()) {
+        // Stopping the reading is a cancel of the import, before anything was written.
+        bool cancelled = false;
+        if (!source.CountFrames(reading != nullptr ? reading : progress, cancelled, failure)) {
+            if (!cancelled) {
+                return Failed(std::move(failure));
+            }
+            CSoundImportOutcome outcome;
+            outcome.conversion.cancelled = true;
+            return outcome;
+        }
+        if (std::optional<CResult> refusal = Refusal(session, import, format, songRate, cellChannels)) {
+            return Failed(std::move(*refusal));
+        }
+    }
     if (!source.Start(songRate, decision.map, failure)) {
         return Failed(std::move(failure));
     }
@@ -330,7 +391,8 @@ CSoundImportOutcome ImportSoundFile(CCardSession& session, const CSoundImportReq
 
 std::optional<CSoundImportPreview> PreviewSoundImport(CCardSession& session, const std::string& path, int targetCells) {
     CSoundFileSource file;
-    if (!file.Open(path)) {
+    // Counting the frames of a long streamed file would hold the dialog up.
+    if (!file.Open(path, CSoundFileStream::ECount::Later)) {
         return std::nullopt;
     }
     CSoundImportPreview preview;
@@ -338,7 +400,8 @@ std::optional<CSoundImportPreview> PreviewSoundImport(CCardSession& session, con
     CWaveFileInfo converted;
     CResult tooLong;
     const uint32_t songRate = session.SampleRate();
-    if (songRate != 0 && ConvertedFormat(path, preview.format, songRate, 1, converted, tooLong)) {
+    if (songRate != 0 && preview.format.FramesKnown() &&
+        ConvertedFormat(path, preview.format, songRate, 1, converted, tooLong)) {
         preview.bytes = session.ImportSize(converted, targetCells);
     }
     return preview;

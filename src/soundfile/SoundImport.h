@@ -84,7 +84,7 @@ CImportDecision DecideImport(const ZQLib::ZQ::CSoundFileFormat& format, uint32_t
 std::string SampleFormatText(const ZQLib::ZQ::CSoundFileFormat& format);
 
 // The length of `frames` frames at `rate` as the user reads it: "0:01.000", "10:00.000",
-// "1:02:03.500".
+// "1:02:03.500"; "unknown" for CSoundFileFormat::kUnknownFrames.
 std::string DurationText(uint64_t frames, uint32_t rate);
 
 // What is said after an import that saturated samples: "123 samples clipped: the file
@@ -97,9 +97,15 @@ std::string ClippingText(uint64_t clippedSamples);
 class CSoundFileImportSource : public IImportSource {
 public:
     // Opens the file; false, with the failure (Failed to read wave file., and why), for
-    // anything that is no readable sound file.
+    // anything that is no readable sound file. The frames of a file that does not say how
+    // long it is are left unknown until CountFrames.
     bool Open(const std::string& path, CResult& failure);
     const ZQLib::ZQ::CSoundFileFormat& FileFormat() const { return file_.Format(); }
+    // Reads a file whose frames are not known to its end to count them, following the
+    // reading in `progress` as a range of its own (thousandths of the file) that may stop
+    // it. False, with the failure, for a file that fails to decode; false with
+    // `cancelled` set when `progress` stopped it.
+    bool CountFrames(ZQLib::ZQ::IProgressUI* progress, bool& cancelled, CResult& failure);
     // Starts the conversion to `songRate` with the channels of `map`; false, with the
     // failure, when it cannot run (a file too long for a take).
     bool Start(uint32_t songRate, const ZQLib::ZQ::CChannelMap& map, CResult& failure);
@@ -151,11 +157,20 @@ struct CSoundImportOutcome {
 // `questions` what the decision leaves open, makes the checks and converts and imports it
 // in one pass, block by block. A failure, a cancel through `progress` and a file that
 // fails to decode part-way leave the card as it was.
+//
+// A file that does not say how long it is (a FLAC file written to a pipe) is first read
+// to its end to count its frames, once the questions are answered: `reading` follows
+// that and may stop it, as a cancel; without it `progress` does, with a range of its own
+// (thousandths of the file) before the conversion's. The checks that need the length
+// are made again then.
 CSoundImportOutcome ImportSoundFile(CCardSession& session, const CSoundImportRequest& request,
-                                    IImportQuestions& questions, ZQLib::ZQ::IProgressUI* progress);
+                                    IImportQuestions& questions, ZQLib::ZQ::IProgressUI* progress,
+                                    ZQLib::ZQ::IProgressUI* reading = nullptr);
 
 // What the open dialog shows of a file: its own format and the bytes its import into
 // `targetCells` cells of the loaded song adds to the card, converted to the song's rate.
+// It reads no more than the file's header, so it may be asked on every keystroke: of a
+// file that does not say how long it is, the frames stay unknown and the bytes 0.
 struct CSoundImportPreview {
     ZQLib::ZQ::CSoundFileFormat format;
     uint64_t bytes = 0;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -118,6 +119,56 @@ TEST_F(SessionExport, AFailureSaysWhatItConcernedAndLeavesNothing) {
     EXPECT_FALSE(outcome.cancelled);
     EXPECT_EQ(outcome.frames, 0u);
     EXPECT_TRUE(zqtest::ListFolder(cards.out).empty());
+}
+
+// What a failure concerns decides what a run of exports goes on with: a cell's output,
+// the song's take data, or the card that went away after the song was opened. The code
+// alone does not tell: "Can't read card." is said of the song's take data too.
+TEST_F(SessionExport, AFailureSaysWhetherTheSongOrTheCardFailsAlike) {
+    using ZQLib::ZQ::EFailureScope;
+    struct ScopeCase {
+        const char* name;
+        std::function<void(const apptest::CardFixture&)> damage;
+        ZQLib::ZQ::EResultCode code;
+        EFailureScope scope;
+    };
+    const std::vector<ScopeCase> cases = {
+        {"the output's folder is missing", [](const apptest::CardFixture&) {}, ZQLib::ZQ::WaveWriteError,
+         EFailureScope::Operation},
+        {"the take data is missing",
+         [](const apptest::CardFixture& c) { fs::remove(c.SongFolder(1) / "TAKE_DAT.ZQ0"); }, ZQLib::ZQ::CardReadError,
+         EFailureScope::Song},
+        {"the take data is a folder",
+         [](const apptest::CardFixture& c) {
+             fs::remove(c.SongFolder(1) / "TAKE_DAT.ZQ0");
+             fs::create_directory(c.SongFolder(1) / "TAKE_DAT.ZQ0");
+         },
+         ZQLib::ZQ::CardReadError, EFailureScope::Song},
+        {"the card went away", [](const apptest::CardFixture& c) { fs::rename(c.card / "Kyntel", c.card / "gone"); },
+         ZQLib::ZQ::NotSeriesCard, EFailureScope::Card},
+        {"the card's disk information cannot be read",
+         [](const apptest::CardFixture& c) {
+             const fs::path disk = c.card / "Kyntel" / "Zq0" / "DISKINF2.ZQ0";
+             fs::remove(disk);
+             fs::create_directory(disk);
+         },
+         ZQLib::ZQ::CardReadError, EFailureScope::Card},
+    };
+    for (const ScopeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        apptest::CardFixture fresh;
+        CCardSession opened;
+        fresh.Open(opened, 1);
+        c.damage(fresh);
+        const std::string folder = c.scope == EFailureScope::Operation ? "missing/" : "";
+        const CExportOutput output =
+            PlanExport({kCell1}, (fresh.out / (folder + "t.wav")).string(), EWaveFileType::Riff).front();
+        const CResult result = opened.Export(output, nullptr).result;
+        EXPECT_EQ(result.code, c.code) << result.detail.Text();
+        EXPECT_EQ(result.scope, c.scope);
+        EXPECT_EQ(result.ConcernsWholeCard(), c.scope == EFailureScope::Card);
+        EXPECT_EQ(result.ConcernsWholeSong(), c.scope != EFailureScope::Operation);
+    }
 }
 
 TEST_F(SessionExport, TheVolumesSelectedCellsAreKept) {

@@ -144,7 +144,9 @@ TEST(Result, CarriesTheMessageInTheSongsWordsAndWhatItConcerned) {
     EXPECT_EQ(rate.detail.Text(), "t.wav: 44100 Hz");
     EXPECT_FALSE(rate.ConcernsWholeCard());
     EXPECT_TRUE(CResult::Failure(NotSeriesCard).ConcernsWholeCard());
-    EXPECT_TRUE(CResult::Failure(CardReadError).ConcernsWholeCard());
+    // "Can't read card." is said of one song's take data as well: the code alone is not
+    // the card's failure.
+    EXPECT_FALSE(CResult::Failure(CardReadError).ConcernsWholeCard());
     EXPECT_TRUE(CResult::Success().Succeeded());
     EXPECT_EQ(CResult::Success().message, "");
 

@@ -290,16 +290,33 @@ struct DamageCase {
     size_t written;
     size_t failedSongs;
     size_t failedFiles;
+    const char* detail;  // in what each failed file's entry says
 };
 
 TEST_F(BackupRun, ADamagedSongIsRecordedAsFailedWhileTheRestIsWritten) {
     const std::vector<DamageCase> cases = {
         {"event table cut short",
          [](const fs::path& root) { fs::resize_file(backuptest::SongFolder(root, 1) / "TAKE_EVT.ZQ0", 100); },
-         ZQLib::ZQ::SongReadError, 1, 1, 0},
+         ZQLib::ZQ::SongReadError, 1, 1, 0, ""},
         {"take data cut short",
          [](const fs::path& root) { fs::resize_file(backuptest::SongFolder(root, 1) / "TAKE_DAT.ZQ0", 16384); },
-         ZQLib::ZQ::TrackReadError, 2, 0, 2},
+         ZQLib::ZQ::TrackReadError, 2, 0, 2, "cell"},
+        // Each of the song's files fails alike; the card is not given up for it.
+        {"take data missing",
+         [](const fs::path& root) { fs::remove(backuptest::SongFolder(root, 1) / "TAKE_DAT.ZQ0"); },
+         ZQLib::ZQ::CardReadError, 1, 0, 3, "TAKE_DAT.ZQ0: No such file or directory"},
+        {"take data a folder",
+         [](const fs::path& root) {
+             fs::remove(backuptest::SongFolder(root, 1) / "TAKE_DAT.ZQ0");
+             fs::create_directory(backuptest::SongFolder(root, 1) / "TAKE_DAT.ZQ0");
+         },
+         ZQLib::ZQ::CardReadError, 1, 0, 3, "TAKE_DAT.ZQ0: Is a directory"},
+        {"song information empty",
+         [](const fs::path& root) { fs::resize_file(backuptest::SongFolder(root, 1) / "SONGINF2.ZQ0", 0); },
+         ZQLib::ZQ::SongReadError, 1, 1, 0, ""},
+        {"song information missing",
+         [](const fs::path& root) { fs::remove(backuptest::SongFolder(root, 1) / "SONGINF2.ZQ0"); },
+         ZQLib::ZQ::SongReadError, 1, 1, 0, ""},
     };
     for (const DamageCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -314,6 +331,8 @@ TEST_F(BackupRun, ADamagedSongIsRecordedAsFailedWhileTheRestIsWritten) {
         EXPECT_EQ(summary.written, c.written);
         EXPECT_EQ(summary.failedSongs, c.failedSongs);
         EXPECT_EQ(summary.failed, c.failedSongs + c.failedFiles);
+        EXPECT_FALSE(summary.stoppedByCard);
+        EXPECT_EQ(summary.notReached, 0u);
         EXPECT_TRUE(fs::exists(out / "0002 Four Track" / "0002_02_01.wav")) << "the other song is written";
 
         const nlohmann::json manifest = Manifest();
@@ -328,7 +347,7 @@ TEST_F(BackupRun, ADamagedSongIsRecordedAsFailedWhileTheRestIsWritten) {
             if (cell["status"] == "failed") {
                 ++failedEntries;
                 EXPECT_EQ(cell["error"]["message"], ZQLib::ZQ::GetResultMessage(c.code));
-                EXPECT_THAT(cell["error"]["detail"].get<std::string>(), HasSubstr("cell"));
+                EXPECT_THAT(cell["error"]["detail"].get<std::string>(), HasSubstr(c.detail));
                 EXPECT_FALSE(fs::exists(file)) << "nothing is left of a file that failed";
             } else {
                 EXPECT_EQ(cell["sha256"], Sha256Sum(file));

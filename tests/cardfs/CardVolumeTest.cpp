@@ -192,22 +192,46 @@ TEST_F(CardVolumeTest, SaysWhyAFolderIsNoCardOrCannotBeRead) {
     }
 }
 
-// A disk-information file this user may not read, as the system says it.
-TEST_F(CardVolumeTest, AnUnreadableDiskInformationFileIsACardThatCannotBeRead) {
+// What another user may not do with a card, as the system says it: a disk-information
+// file it may not read is a card that cannot be read; a card whose folders it may not
+// write is write-protected for it; a disk-information file that alone is read-only is
+// named.
+TEST_F(CardVolumeTest, ACardAnotherUserMayNotReadOrWriteSaysWhy) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to become another user";
     Open(CB::Card{});
-    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
-    fs::permissions(data() / "DISKINF2.ZQ0", fs::perms::none);
-    const std::optional<int> result = zqtest::RunInChildWithin(std::chrono::seconds(10), [&] {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            return 10;
-        CResultDetail detail;
-        if (volume.Validate(&detail) != CardReadError)
-            return 11;
-        return detail.Text() == (data() / "DISKINF2.ZQ0").string() + ": Permission denied" ? 0 : 12;
-    });
-    EXPECT_EQ(result, 0);
+    const auto readable = fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(dir.path(), readable);
+    const std::string disk = (data() / "DISKINF2.ZQ0").string();
+    struct Case {
+        const char* what;
+        fs::perms folder;
+        fs::perms file;
+        EResultCode code;
+        std::string detail;
+    };
+    const Case cases[] = {
+        {"the disk-information file unreadable", readable, fs::perms::none, CardReadError,
+         disk + ": Permission denied"},
+        {"the card's folders read-only", readable, fs::perms::owner_read | fs::perms::others_read, CardWriteError,
+         root() + ": the card is write-protected (Permission denied)"},
+        {"the disk-information file alone read-only", fs::perms::all, fs::perms::owner_read | fs::perms::others_read,
+         CardWriteError, disk + ": Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::permissions(data(), c.folder);
+        fs::permissions(disk, c.file);
+        const std::optional<int> result = zqtest::RunInChildWithin(std::chrono::seconds(10), [&] {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                return 10;
+            CResultDetail detail;
+            if (volume.Validate(&detail) != c.code)
+                return 11;
+            return detail.Text() == c.detail ? 0 : 12;
+        });
+        EXPECT_EQ(result, 0);
+    }
 }
 
 TEST_F(CardVolumeTest, ShortDiskInformationFileIsNotTheRecordersAndNoDriveIsNoCard) {
@@ -278,6 +302,8 @@ TEST_F(CardVolumeTest, ListsSongs) {
     old.infoName = CB::Song::InfoName::Old;
     CB::Song none = MakeSong(7, "ZQ-A10", "NOINFO");
     none.infoName = CB::Song::InfoName::None;
+    none.writeEventTable = false;
+    none.writeTakeData = false;
     CB::Song skipped = MakeSong(0, "ZQ-A10", "SKIPPED");
     skipped.folderName = "SONG1x2y.ZQ0";  // non-digits after the first are skipped: song 12
     CB::Song unknown = MakeSong(9, "XY-1", "ALIEN", 1, 1);
@@ -368,16 +394,68 @@ TEST_F(CardVolumeTest, ASongWhoseInformationCannotBeOpenedIsListedAndSaysWhy) {
     EXPECT_TRUE(volume.lastDetail.Empty());
 }
 
-TEST_F(CardVolumeTest, OneShortSongInformationFileFailsTheWholeList) {
-    CB::Song shortInfo = MakeSong(4, "ZQ-A10", "SHORT");
-    shortInfo.infoSize = 97;  // the data type at offset 97 is missing
-    CB::Card card;
-    card.songs = {MakeSong(1, "ZQ-A10", "FINE"), shortInfo};
-    Open(card);
-    EXPECT_FALSE(volume.LoadCard());
-    EXPECT_EQ(volume.lastResult, SongListReadError);
-    EXPECT_EQ(volume.lastDetail.Text(), (data() / "SONG0004.ZQ0" / "SONGINF2.ZQ0").string() + ": too short");
-    EXPECT_EQ(volume.songList, nullptr);
+// A song whose information file is too short, or missing beside the song's other files,
+// is the damage of that song alone: it is listed as unreadable and says why, and the
+// card's other songs are listed and load as ever. A folder with none of a song's files
+// is no song.
+TEST_F(CardVolumeTest, ADamagedSongIsListedAsUnreadableAndTheOthersAsEver) {
+    using SongPath = std::function<void(const fs::path& folder)>;
+    const SongPath keep = [](const fs::path&) {};
+    const fs::path folder = data() / "SONG0004.ZQ0";
+    const std::string info = (folder / "SONGINF2.ZQ0").string();
+    struct Case {
+        const char* what;
+        uint32_t infoSize;  // bytes of the information file, when there is one
+        CB::Song::InfoName infoName;
+        SongPath damage;
+        std::string reason;  // empty: not listed
+    };
+    const Case cases[] = {
+        {"data type cut off", 97, CB::Song::InfoName::ForModel, keep, info + ": too short: 97 bytes"},
+        {"cut after the model name", 64, CB::Song::InfoName::ForModel, keep, info + ": too short: 64 bytes"},
+        {"empty", 0, CB::Song::InfoName::ForModel, keep, info + ": empty"},
+        {"no information file", 128, CB::Song::InfoName::None, keep, folder.string() + ": no song information file"},
+        {"no information file, take data alone", 128, CB::Song::InfoName::None,
+         [](const fs::path& f) { fs::remove(f / "TAKE_EVT.ZQ0"); }, folder.string() + ": no song information file"},
+        {"no information file, an event table in lower case", 128, CB::Song::InfoName::None,
+         [](const fs::path& f) {
+             fs::remove(f / "TAKE_DAT.ZQ0");
+             fs::rename(f / "TAKE_EVT.ZQ0", f / "take_evt.zq0");
+         },
+         folder.string() + ": no song information file"},
+        {"none of a song's files", 128, CB::Song::InfoName::None,
+         [](const fs::path& f) {
+             fs::remove(f / "TAKE_EVT.ZQ0");
+             fs::remove(f / "TAKE_DAT.ZQ0");
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir.path() / "Kyntel");
+        CB::Song damaged = MakeSong(4, "ZQ-A10", "DAMAGED");
+        damaged.infoSize = c.infoSize;
+        damaged.infoName = c.infoName;
+        CB::Card card;
+        card.songs = {MakeSong(1, "ZQ-A10", "FINE"), damaged, MakeSong(7, "ZQ-D40", "AFTER", 0, 2)};
+        Open(card);
+        c.damage(folder);
+
+        ASSERT_TRUE(volume.LoadCard()) << volume.lastDetail.Text();
+        EXPECT_EQ(volume.songList->size(), c.reason.empty() ? 2u : 3u);
+        EXPECT_TRUE(volume.songList->at(1).IsReadable());
+        EXPECT_EQ(volume.songList->at(7).NameText(), "AFTER");
+        if (!c.reason.empty()) {
+            const CSongInfo& listed = volume.songList->at(4);
+            EXPECT_FALSE(listed.IsReadable());
+            EXPECT_EQ(listed.readError.Text(), c.reason);
+            EXPECT_EQ(listed.NameText(), "") << "nothing but the number is known of it";
+            EXPECT_FALSE(volume.LoadSong(4));
+            EXPECT_EQ(volume.lastResult, SongReadError);
+            EXPECT_EQ(volume.lastDetail.Text(), c.reason);
+        }
+        EXPECT_TRUE(volume.LoadSong(7)) << volume.lastDetail.Text();
+    }
 }
 
 TEST_F(CardVolumeTest, LoadsSongsByNumber) {
@@ -395,6 +473,7 @@ TEST_F(CardVolumeTest, LoadsSongsByNumber) {
 
     EXPECT_FALSE(volume.LoadSong(3));
     EXPECT_EQ(volume.lastResult, InvalidSongNumber);
+    EXPECT_EQ(volume.lastDetail.Text(), "song 0003: the card has songs 0001-0002");
     EXPECT_EQ(volume.song, nullptr);
 
     EXPECT_FALSE(volume.LoadSong(2));
@@ -402,6 +481,29 @@ TEST_F(CardVolumeTest, LoadsSongsByNumber) {
     EXPECT_EQ(volume.lastDetail.Text(),
               (data() / "SONG0002.ZQ0" / "TAKE_EVT.ZQ0").string() + ": No such file or directory");
     EXPECT_EQ(volume.song, nullptr);
+}
+
+// A number the card does not have is told with the numbers it has, runs of them cut
+// short.
+TEST(UnknownSong, NamesTheNumbersTheCardHas) {
+    struct Case {
+        std::vector<uint16_t> songs;
+        uint32_t asked;
+        std::string detail;
+    };
+    const Case cases[] = {
+        {{}, 1, "song 0001: the card has no songs"},
+        {{7}, 9, "song 0009: the card has song 0007"},
+        {{1, 2, 3, 4}, 0, "song 0000: the card has songs 0001-0004"},
+        {{0, 2, 3, 5, 6, 7, 9999}, 70000, "song 70000: the card has songs 0000, 0002-0003, 0005-0007, 9999"},
+    };
+    for (const Case& c : cases) {
+        CSongList list;
+        for (uint16_t number : c.songs) {
+            list[number].number = number;
+        }
+        EXPECT_EQ(UnknownSongDetail(list, c.asked).Text(), c.detail);
+    }
 }
 
 TEST_F(CardVolumeTest, WriteProtectedCardListsAndLoadsWithoutComplaint) {
@@ -414,8 +516,7 @@ TEST_F(CardVolumeTest, WriteProtectedCardListsAndLoadsWithoutComplaint) {
         if (!zqtest::BindReadOnly(root()))
             return 10;
         CResultDetail detail;
-        if (volume.Validate(&detail) != CardWriteError ||
-            detail.Text() != (data() / "DISKINF2.ZQ0").string() + ": Read-only file system")
+        if (volume.Validate(&detail) != CardWriteError || detail.Text() != root() + ": the card is write-protected")
             return 11;
         if (!volume.LoadCard() || volume.lastResult != Ok)
             return 12;

@@ -151,6 +151,8 @@ TEST_F(SongEventsTest, RefusesCorruptTables) {
         {"slots cut short", [&](const fs::path& f) { fs::resize_file(f, slotAt(17) + 31); }},
         {"more slots than the file holds", [&](const fs::path& f) { zqtest::Patch16(f, 50, 65535); }},
         {"header only", [&](const fs::path& f) { fs::resize_file(f, 63); }},
+        {"cut inside the cells' lists", [&](const fs::path& f) { fs::resize_file(f, 100); }},
+        {"empty", [&](const fs::path& f) { fs::resize_file(f, 0); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -158,7 +160,13 @@ TEST_F(SongEventsTest, RefusesCorruptTables) {
         EXPECT_FALSE(loaded);
         EXPECT_EQ(volume.lastResult, SongReadError);
         EXPECT_EQ(volume.song, nullptr);
+        // Every refusal names the file and what is wrong with it.
+        EXPECT_EQ(volume.lastDetail.subject, EventFile(1).string());
+        EXPECT_FALSE(volume.lastDetail.reason.empty());
     }
+    Load(SongWithEvents({MakeEvent(0, 0, 5, 10)}), [](const fs::path& f) { fs::resize_file(f, 100); });
+    EXPECT_EQ(volume.lastDetail.reason,
+              "shorter than its lists and 18 event slots: 100 bytes of " + std::to_string(CB::SlotOffset(64, 18)));
 }
 
 // Positions and cluster numbers past what the card can hold make a table corrupt; the

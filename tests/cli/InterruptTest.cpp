@@ -197,4 +197,29 @@ TEST(ProgressBarTest, ShownOnATerminalUnlessQuiet) {
     EXPECT_EQ(plain.err, "");
 }
 
+// A file that does not say how long it is is read through first, under a bar of its own
+// that tells no speed, then imported under the import's bar on the same line.
+TEST(ProgressBarTest, AFileOfUnknownLengthIsReadThroughUnderABarOfItsOwn) {
+    if (!wavetest::IsToolInstalled("script") || !wavetest::IsToolInstalled("ffmpeg"))
+        GTEST_SKIP() << "needs script (util-linux) and ffmpeg";
+    zqtest::TempDir dir;
+    clitest::BuildTestCard(dir.path() / "card");
+    const fs::path plain = dir.path() / "plain.wav";
+    zqtest::WriteWav(plain, 1, 44100, zqtest::Tones(3 * 44100 / 16));
+    const fs::path streamed = dir.path() / "streamed.flac";
+    ASSERT_TRUE(wavetest::RunTool("ffmpeg -nostdin -v error -i " + wavetest::Quoted(plain) + " -f flac - | cat > " +
+                                  wavetest::Quoted(streamed)));
+    const std::string import = clitest::ZqcardPath() + " import " + wavetest::Quoted(dir.path() / "card") + " 1 " +
+                               wavetest::Quoted(streamed) + " 7/1";
+    std::string shown;
+    ASSERT_TRUE(wavetest::RunTool("script -qec " + wavetest::Quoted(import) + " /dev/null", &shown)) << shown;
+    const size_t reading = shown.find("Reading the file... [");
+    const size_t importing = shown.find("Importing... [");
+    ASSERT_NE(reading, std::string::npos) << shown;
+    ASSERT_NE(importing, std::string::npos) << shown;
+    EXPECT_LT(reading, importing);
+    EXPECT_THAT(shown.substr(reading, importing - reading), Not(HasSubstr("real time")));
+    EXPECT_THAT(shown.substr(importing), HasSubstr("] 100%"));
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -232,8 +233,16 @@ TEST_F(ImportTest, RefusalsLeaveTheCardAsItWas) {
          {},
          {},
          WaveTooShort,
-         "{wav}: 44096 frames, at least 44097 needed"},
-        {"no frames at all", 1, 44100, 0, {0}, {}, {}, WaveTooShort, "{wav}: 0 frames, at least 44097 needed"},
+         "{wav}: 0.999 seconds (44096 frames at 44100 Hz); a take must last at least a second: 44097 frames"},
+        {"no frames at all",
+         1,
+         44100,
+         0,
+         {0},
+         {},
+         {},
+         WaveTooShort,
+         "{wav}: 0.000 seconds (0 frames at 44100 Hz); a take must last at least a second: 44097 frames"},
         {"no channels", 0, 44100, 44100, {0}, {}, {}, ZeroChannels, "{wav}"},
         {"48 kHz into a 44.1 kHz song", 1, 48000, 96000, {0}, {}, {}, UnsupportedRate, "{wav}: 48000 Hz"},
         {"no free event slot",
@@ -537,19 +546,40 @@ TEST_F(ImportTest, ABusySongIsLeftAlone) {
 
 // A take data file that ends before the clusters its events name is damaged: a new
 // take there would sound in the old events' cells. The import is refused with the
-// reason, and the card is left as it is.
+// reason, missing and not a file said as such, and the card is left as it is.
 TEST_F(ImportTest, TakeDataShorterThanItsTakesIsReported) {
-    Load();
-    const fs::path takeData = Folder() / "TAKE_DAT.ZQ0";
-    fs::resize_file(takeData, 16384 + 100);  // the take of cells 0 and 9 began at cluster 2
-    ASSERT_TRUE(volume.LoadSong(1));         // the song still opens: other cells may export
-    zqtest::WriteWav(wav, 1, 44100, zqtest::Tones(3000));
-    const zqtest::TreeSnapshot before = zqtest::SnapshotTree(card);
-    EXPECT_FALSE(Import(wav, {5}));
-    EXPECT_EQ(volume.lastResult, SongWriteError);
-    EXPECT_EQ(volume.lastDetail.subject, takeData.string());
-    EXPECT_THAT(volume.lastDetail.reason, HasSubstr("the song's take data is shorter than its takes"));
-    EXPECT_EQ(zqtest::SnapshotTree(card), before);
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> damage;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"cut short", [](const fs::path& f) { fs::resize_file(f, 16384 + 100); },
+         "the song's take data is shorter than its takes: its events name 5 clusters, the file holds 2"},
+        {"missing", [](const fs::path& f) { fs::remove(f); },
+         "missing, though the song's events name 5 clusters of take data"},
+        {"a folder",
+         [](const fs::path& f) {
+             fs::remove(f);
+             fs::create_directory(f);
+         },
+         "not a regular file, though the song's events name 5 clusters of take data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(card / "Kyntel");
+        Load();
+        const fs::path takeData = Folder() / "TAKE_DAT.ZQ0";
+        c.damage(takeData);               // the take of cells 0 and 9 lies in clusters 2 to 4
+        ASSERT_TRUE(volume.LoadSong(1));  // the song still opens: other cells may export
+        zqtest::WriteWav(wav, 1, 44100, zqtest::Tones(3000));
+        const zqtest::TreeSnapshot before = zqtest::SnapshotTree(card);
+        EXPECT_FALSE(Import(wav, {5}));
+        EXPECT_EQ(volume.lastResult, SongWriteError);
+        EXPECT_EQ(volume.lastDetail.subject, takeData.string());
+        EXPECT_EQ(volume.lastDetail.reason, c.reason);
+        EXPECT_EQ(zqtest::SnapshotTree(card), before);
+    }
 }
 
 // An import that a crash interrupted is put back when the song is next loaded, or by

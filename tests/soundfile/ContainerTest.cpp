@@ -117,6 +117,58 @@ INSTANTIATE_TEST_SUITE_P(Containers, SixteenBitContainerTest, ::testing::ValuesI
                              return name;
                          });
 
+// A file that does not say how long it is (FLAC written to a pipe) is counted only when
+// asked, and the count follows the file's bytes and may be stopped: a dialog that shows
+// the file's format need not read the whole file first.
+TEST_F(ContainerTest, AFileOfUnknownLengthIsCountedOnlyWhenAskedAndTheCountMayStop) {
+    const fs::path made = folder_->path() / "streamed.flac";
+    RunCommand("ffmpeg -nostdin -v error -i " + Quoted(Base()) + " -f flac - | cat > " + Quoted(made));
+    const uint64_t size = fs::file_size(made);
+    using ZQLib::ZQ::CSoundFileStream;
+    CSoundFileSource source;
+    ASSERT_TRUE(source.Open(made.string(), CSoundFileStream::ECount::Later)) << source.LastDetail().Text();
+    EXPECT_EQ(source.Format().Describe(), "44100 Hz, 16-bit, stereo, FLAC");
+    EXPECT_FALSE(source.Format().FramesKnown());
+    {
+        CSoundFileSource unstarted;
+        ASSERT_TRUE(unstarted.Open(made.string(), CSoundFileStream::ECount::Later));
+        EXPECT_FALSE(unstarted.Start(kRate, CChannelMap::Identity(2)));
+        EXPECT_EQ(unstarted.LastDetail().reason, "the file's length is not known: its frames have not been counted");
+    }
+
+    int calls = 0;
+    EXPECT_EQ(source.CountFrames([&](uint64_t, uint64_t) { return ++calls < 2; }),
+              CSoundFileStream::ECountOutcome::Stopped);
+    EXPECT_EQ(calls, 2);
+    EXPECT_FALSE(source.Format().FramesKnown());
+
+    std::vector<uint64_t> read;
+    EXPECT_EQ(source.CountFrames([&](uint64_t bytes, uint64_t of) {
+        EXPECT_EQ(of, size);
+        read.push_back(bytes);
+        return true;
+    }),
+              CSoundFileStream::ECountOutcome::Counted);
+    EXPECT_EQ(source.Format().frames, 44108u);
+    ASSERT_GT(read.size(), 5u) << "a count of many stretches";
+    EXPECT_TRUE(std::is_sorted(read.begin(), read.end()));
+    EXPECT_GT(read.front(), 0u);
+    EXPECT_LE(read.back(), size);
+
+    // Counted, the file reads from its start.
+    ASSERT_TRUE(source.Start(kRate, CChannelMap::Identity(2))) << source.LastDetail().Text();
+    std::vector<int16_t> left(44108);
+    std::vector<int16_t> right(44108);
+    int16_t* channels[] = {left.data(), right.data()};
+    ASSERT_TRUE(source.Read(channels, 44108)) << source.LastDetail().Text();
+    std::vector<int16_t> interleaved;
+    for (size_t i = 0; i < left.size(); ++i) {
+        interleaved.push_back(left[i]);
+        interleaved.push_back(right[i]);
+    }
+    EXPECT_EQ(interleaved, SoxSamples(Base()));
+}
+
 // Narrower encodings decode to the same 16-bit values in libsndfile as in sox (or in
 // ffmpeg, where sox does not read the file), and are copied as decoded.
 const ContainerCase kNarrowCases[] = {

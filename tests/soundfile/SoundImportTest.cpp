@@ -257,13 +257,13 @@ public:
 class SoundImport : public ::testing::Test {
 protected:
     CSoundImportOutcome Import(const fs::path& file, CCellOrPair cells, uint16_t song = 1,
-                               ZQLib::ZQ::IProgressUI* progress = nullptr) {
+                               ZQLib::ZQ::IProgressUI* progress = nullptr, ZQLib::ZQ::IProgressUI* reading = nullptr) {
         cards.Open(session, song);
         CSoundImportRequest request;
         request.import = CImportRequest{file.string(), cells};
         request.channels = channels;
         request.recorderRulesOnly = recorderRulesOnly;
-        return ImportSoundFile(session, request, answers, progress);
+        return ImportSoundFile(session, request, answers, progress, reading);
     }
     // The export of a cell or pair of the loaded song, interleaved.
     std::vector<int16_t> Export(CCellOrPair cells) {
@@ -555,6 +555,88 @@ TEST_F(SoundImport, ProgressCoversTheConversionAndACancelLeavesTheCardAsItWas) {
     ASSERT_TRUE(Import(file, CCellOrPair::PairOf({2, 0}), 1, &progress).conversion.result.Succeeded());
     EXPECT_EQ(progress.positionCalls, static_cast<int>(blocks));
     EXPECT_EQ(progress.lastPosition, blocks - 1);
+}
+
+// Stops at its `stopAt`-th position, counted from 1; 0 never stops.
+class StoppingProgress : public ZQLib::ZQ::IProgressUI {
+public:
+    explicit StoppingProgress(int stopAt = 0) : stopAt_(stopAt) {}
+    void SetRange(const ZQLib::ZQ::CBlockRange& range) override { ranges.push_back(range); }
+    bool SetPosition(uint32_t position) override {
+        positions.push_back(position);
+        return static_cast<int>(positions.size()) != stopAt_;
+    }
+    void SetTitle(const std::string&) override {}
+
+    std::vector<ZQLib::ZQ::CBlockRange> ranges;
+    std::vector<uint32_t> positions;
+
+private:
+    int stopAt_;
+};
+
+// A file that does not say how long it is (FLAC written to a pipe) is shown at once by
+// the open dialog, its length unknown, and read through to count its frames only by the
+// import, once the questions are answered: under a progress of its own that may cancel
+// the import, then checked again for its length. It imports as the same file that says.
+TEST_F(SoundImport, AFileOfUnknownLengthIsReadThroughFirstUnderAProgressThatMayCancel) {
+    const fs::path plain = File("plain.flac");
+    Synthesize(plain, 48000, 2, "-b 24", "3 pinknoise gain -10");
+    const fs::path streamed = File("streamed.flac");
+    RunCommand("ffmpeg -nostdin -v error -i " + Quoted(plain) + " -f flac - | cat > " + Quoted(streamed));
+    const CCellOrPair pair = CCellOrPair::PairOf({2, 0});
+
+    cards.Open(session, 1);
+    const std::optional<CSoundImportPreview> preview = PreviewSoundImport(session, streamed.string(), 2);
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->format.Describe(), "48000 Hz, 24-bit, stereo, FLAC");
+    EXPECT_EQ(DurationText(preview->format.frames, preview->format.sampleRate), "unknown");
+    EXPECT_EQ(preview->bytes, 0u) << "not known without the length";
+    EXPECT_GT(PreviewSoundImport(session, plain.string(), 2)->bytes, 0u);
+
+    const zqtest::TreeSnapshot before = zqtest::SnapshotTree(cards.card);
+    StoppingProgress stopping(2);
+    StoppingProgress conversion;
+    const CSoundImportOutcome cancelled = Import(streamed, pair, 1, &conversion, &stopping);
+    EXPECT_TRUE(cancelled.conversion.result.Succeeded());
+    EXPECT_TRUE(cancelled.conversion.cancelled);
+    EXPECT_EQ(answers.conversionQuestions.size(), 1u) << "asked before the file is read through";
+    EXPECT_EQ(stopping.ranges, (std::vector<ZQLib::ZQ::CBlockRange>{{0, 1000}}));
+    EXPECT_TRUE(conversion.ranges.empty());
+    EXPECT_TRUE(zqtest::SnapshotTree(cards.card) == before);
+
+    ASSERT_TRUE(Import(plain, pair).conversion.result.Succeeded());
+    const std::vector<int16_t> expected = Export(pair);
+    StoppingProgress reading;
+    const CSoundImportOutcome imported = Import(streamed, pair, 1, &conversion, &reading);
+    ASSERT_TRUE(imported.conversion.result.Succeeded()) << imported.conversion.result.detail.Text();
+    EXPECT_FALSE(imported.conversion.cancelled);
+    EXPECT_EQ(Export(pair), expected);
+    ASSERT_FALSE(reading.positions.empty());
+    EXPECT_TRUE(std::is_sorted(reading.positions.begin(), reading.positions.end()));
+    EXPECT_GE(reading.positions.back(), 900u) << "the reading went through the file";
+    EXPECT_LT(reading.positions.back(), 1000u);
+    ASSERT_EQ(conversion.ranges.size(), 1u);
+    EXPECT_EQ(conversion.positions.size(), conversion.ranges[0].Length());
+
+    // Without a progress of its own, the reading has its range in the conversion's
+    // progress, before the conversion's.
+    StoppingProgress both;
+    ASSERT_TRUE(Import(streamed, pair, 1, &both).conversion.result.Succeeded());
+    ASSERT_EQ(both.ranges.size(), 2u);
+    EXPECT_EQ(both.ranges[0], (ZQLib::ZQ::CBlockRange{0, 1000}));
+    EXPECT_EQ(both.ranges[1], conversion.ranges[0]);
+
+    // Found too short only once read through.
+    const fs::path shortPlain = File("short.flac");
+    Synthesize(shortPlain, 48000, 2, "-b 24", "0.5 pinknoise gain -10");
+    const fs::path shortStreamed = File("short-streamed.flac");
+    RunCommand("ffmpeg -nostdin -v error -i " + Quoted(shortPlain) + " -f flac - | cat > " + Quoted(shortStreamed));
+    const zqtest::TreeSnapshot beforeShort = zqtest::SnapshotTree(cards.card);
+    const CSoundImportOutcome tooShort = Import(shortStreamed, pair);
+    EXPECT_EQ(tooShort.conversion.result.code, ZQLib::ZQ::WaveTooShort);
+    EXPECT_THAT(tooShort.conversion.result.detail.reason, HasSubstr("0.500 seconds"));
+    EXPECT_TRUE(zqtest::SnapshotTree(cards.card) == beforeShort);
 }
 
 TEST_F(SoundImport, AFileThatFailsPartWayOrLiesIsRefusedAndTheCardIsUntouched) {
