@@ -49,8 +49,8 @@ QString Text(const std::string& text) { return QString::fromStdString(text); }
 
 void RunCardBackup(QWidget* parent, const QString& cardRoot, const CCardBackupServices& services) {
     const QString last = services.settings.BackupFolder();
-    const QString folder =
-        services.folderChooser.ChooseFolder(parent, !last.isEmpty() && QDir(last).exists() ? last : QDir::homePath());
+    const QString folder = services.folderChooser.ChooseFolder(
+        parent, !last.isEmpty() && QDir(last).exists() ? last : QDir::homePath(), EFolderUse::Backup);
     if (folder.isEmpty()) {
         return;
     }

@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
@@ -15,6 +17,7 @@
 
 #include "../backup/BackupCards.h"
 #include "UiTestSupport.h"
+#include "ui/FolderChooser.h"
 #include "ui/ProgressDlg.h"
 #include "ui/ZQWCDlg.h"
 
@@ -67,6 +70,7 @@ TEST_F(CardBackupWindow, TheMenuEntryWritesEveryFileAndTheSummaryOpensTheFolder)
 
     EXPECT_EQ(harness.folderChooser.asked, 1);
     EXPECT_EQ(harness.folderChooser.lastStartFolder, QDir::homePath()) << "no backup before";
+    EXPECT_EQ(harness.folderChooser.lastUse, ZQWC::EFolderUse::Backup);
     EXPECT_TRUE(harness.messages.messages.empty());
     EXPECT_EQ(FilesBelow(out),
               (std::vector<std::string>{"0001 Night_Drive_/0001_01_01.wav", "0001 Night_Drive_/0001_03_02.wav",
@@ -133,6 +137,46 @@ TEST_F(CardBackupWindow, WithoutACardNothingIsAsked) {
     EXPECT_EQ(harness.messages.messages.size(), 1u);
     EXPECT_TRUE(harness.backupSummaries.empty());
     EXPECT_FALSE(fs::exists(out));
+}
+
+// The real folder dialog asked for a backup folder: its own title, a button to make a
+// folder, and a new folder's name typed into it is taken as it is (the backup makes it).
+TEST(BackupFolderDialog, HasItsOwnTitleAndTakesAFolderNotMadeYet) {
+    DialogHarness harness;
+    const QString start = harness.MakeFolder("start");
+    harness.MakeFolder("start/old");
+    struct Case {
+        QString typed;
+        QString expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("new backup"), start + QStringLiteral("/new backup")},
+        {QStringLiteral("old"), start + QStringLiteral("/old")},
+        {start + QStringLiteral("/elsewhere"), start + QStringLiteral("/elsewhere")},
+    };
+    for (const Case& c : cases) {
+        QString title;
+        bool newFolderButton = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            title = dialog->windowTitle();
+            auto* button = dialog->findChild<QWidget*>(QStringLiteral("newFolderButton"));
+            newFolderButton = button != nullptr && button->isVisibleTo(dialog) && button->isEnabled();
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(c.typed);
+            static_cast<QDialog*>(dialog)->accept();  // as the Choose button does
+            if (dialog->isVisible()) {
+                dialog->reject();
+            }
+        });
+        ZQWC::CFolderDialogChooser chooser;
+        EXPECT_EQ(chooser.ChooseFolder(nullptr, start, ZQWC::EFolderUse::Backup), c.expected) << c.typed.toStdString();
+        EXPECT_EQ(title, "Choose a Folder for the Backup");
+        EXPECT_TRUE(newFolderButton);
+    }
+    EXPECT_FALSE(fs::exists((start + QStringLiteral("/new backup")).toStdString())) << "the dialog makes nothing";
 }
 
 }  // namespace
