@@ -76,15 +76,25 @@ void RunCardBackup(QWidget* parent, const QString& cardRoot, const CCardBackupSe
     QString text;
     QString detail = folder;
     const QString counts = Text(ZQBackup::SummaryText(summary)) + QStringLiteral(".");
+    // Where the failures can be read, unless the manifest itself could not be written.
+    const ZQApp::CResult& manifest = summary.manifestFailure;
+    const QString manifestText =
+        manifest.Succeeded()
+            ? QStringLiteral("Every failure is listed in ") + Text(summary.manifestPath) + QStringLiteral(".")
+            : QStringLiteral("The manifest could not be written (") +
+                  Text(manifest.detail.Empty() ? manifest.message : manifest.detail.Text()) +
+                  QStringLiteral("); it does not record this run.");
     if (summary.cancelled) {
         text = QStringLiteral("Backup cancelled: ") + counts;
+        if (!manifest.Succeeded()) {
+            detail += QStringLiteral("\n\n") + manifestText;
+        }
     } else if (!summary.failure.Succeeded()) {
         text = QStringLiteral("Card backed up with failures: ") + counts;
         const std::string first = summary.failure.detail.Empty()
                                       ? summary.failure.message
                                       : summary.failure.message + " " + summary.failure.detail.Text();
-        detail = Text(first) + QStringLiteral("\n\nEvery failure is listed in ") + Text(summary.manifestPath) +
-                 QStringLiteral(".");
+        detail = Text(first) + QStringLiteral("\n\n") + manifestText;
     } else {
         text = QStringLiteral("Card backed up: ") + counts;
     }

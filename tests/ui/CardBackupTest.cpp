@@ -97,6 +97,23 @@ TEST_F(CardBackupWindow, TheMenuEntryWritesEveryFileAndTheSummaryOpensTheFolder)
     EXPECT_EQ(harness.backupSummaries.size(), 2u);
 }
 
+// A manifest that cannot be written is named as such: the summary does not send the user to it.
+TEST_F(CardBackupWindow, AManifestNotWrittenIsSaidSo) {
+    ZQWC::CZQWCDlg& dialog = OpenCard();
+    fs::create_directories(out / "manifest.json");  // nothing can replace a folder
+    harness.folderChooser.answer = QString::fromStdString(out.string());
+    dialog.OnBackUpWholeCard();
+
+    ASSERT_EQ(harness.backupSummaries.size(), 1u);
+    EXPECT_EQ(harness.backupSummaries[0].first, "Card backed up with failures: 4 written, 0 skipped, 0 failed.");
+    const QString detail = harness.backupSummaries[0].second;
+    EXPECT_FALSE(detail.contains("Every failure is listed")) << detail.toStdString();
+    EXPECT_TRUE(detail.contains(QStringLiteral("The manifest could not be written (") +
+                                QString::fromStdString((out / "manifest.json").string())))
+        << detail.toStdString();
+    EXPECT_TRUE(detail.endsWith("); it does not record this run.")) << detail.toStdString();
+}
+
 TEST_F(CardBackupWindow, CancelInTheProgressDialogLeavesOnlyWholeFiles) {
     ZQWC::CZQWCDlg& dialog = OpenCard(600);
     harness.folderChooser.answer = QString::fromStdString(out.string());
