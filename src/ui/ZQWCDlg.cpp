@@ -379,6 +379,8 @@ void CZQWCDlg::Open() {
 }
 
 void CZQWCDlg::OnDriveChosen(const QString& root) {
+    // What the line said was about the card shown before.
+    statusLine_->ClearMessage();
     logic_.DriveChosen(root.toStdString());
     if (logic_.CardShown()) {
         services_.settings.NoteRecentCard(root);
