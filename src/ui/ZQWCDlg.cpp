@@ -728,6 +728,9 @@ void CZQWCDlg::CheckCardStillThere() {
         return;
     }
     logic_.CardGone();
+    // The song let go is no longer shown anywhere: not in the overview, nor in the cells' tips.
+    overviewLoads_ = UINT64_MAX;
+    ShowSongInOverview();
     RefreshVolumes();
     ShowStatus({std::string(kCardGoneMessage) + ": " + why.Text(), {}, {}});
 }
