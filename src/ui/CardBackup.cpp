@@ -16,8 +16,8 @@ namespace ZQWC {
 
 namespace {
 
-// The backup's progress in the progress dialog: one bar for the whole card, the file
-// being written in the title, Cancel to stop.
+// The backup's progress in the progress dialog: one bar for the whole card, the song and
+// cell being written on the line above it, Cancel to stop.
 class CBackupProgressWindow : public ZQBackup::IBackupListener {
 public:
     explicit CBackupProgressWindow(CProgressDlg& dialog) : dialog_(dialog) {}
@@ -29,9 +29,10 @@ public:
         }
         if (progress.cell != shown_) {
             shown_ = progress.cell;
-            dialog_.SetText(progress.cell == nullptr
-                                ? std::string(kBackupTitle)
-                                : progress.song->info.folder + " " + progress.cell->cells.Text() + " backing up...");
+            dialog_.SetDetail(progress.cell == nullptr
+                                  ? QString()
+                                  : QString::fromStdString(progress.song->info.folder) + QStringLiteral(", cell ") +
+                                        QString::fromStdString(progress.cell->cells.Text()));
         }
         // The bar is redrawn when its percentage changes; Cancel is seen at every call.
         return dialog_.SetPos(static_cast<int64_t>(progress.doneBlocks)) && !dialog_.PumpMessages();
@@ -63,6 +64,7 @@ void RunCardBackup(QWidget* parent, const QString& cardRoot, const CCardBackupSe
     ZQBackup::CBackupSummary summary;
     {
         CProgressDlg dialog;
+        dialog.SetDetail(QString());  // its line is there from the start
         dialog.CreateModeless(QString::fromLatin1(kBackupTitle), parent);
         CBackupProgressWindow window(dialog);
         summary = ZQBackup::RunBackup(options, window);

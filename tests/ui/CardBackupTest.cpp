@@ -17,6 +17,7 @@
 
 #include "../backup/BackupCards.h"
 #include "UiTestSupport.h"
+#include "ui/CardBackup.h"
 #include "ui/FolderChooser.h"
 #include "ui/ProgressDlg.h"
 #include "ui/ZQWCDlg.h"
@@ -122,7 +123,9 @@ TEST_F(CardBackupWindow, CancelInTheProgressDialogLeavesOnlyWholeFiles) {
     QTimer canceller;
     QObject::connect(&canceller, &QTimer::timeout, [&] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* progress = qobject_cast<ZQWC::CProgressDlg*>(widget); progress && progress->isVisible()) {
+            // Once it names the file being written.
+            if (auto* progress = qobject_cast<ZQWC::CProgressDlg*>(widget);
+                progress && progress->isVisible() && !progress->Detail().isEmpty()) {
                 progressShown = true;
                 EXPECT_FALSE(dialog.isEnabled()) << "the main dialog waits for the backup";
                 progress->CancelButton()->click();
@@ -131,9 +134,28 @@ TEST_F(CardBackupWindow, CancelInTheProgressDialogLeavesOnlyWholeFiles) {
         }
     });
     canceller.start(20);
+    // What the progress dialog says meanwhile: a fixed title, the song and cell on its line.
+    QStringList titles;
+    QStringList details;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* progress = qobject_cast<ZQWC::CProgressDlg*>(widget); progress && progress->isVisible()) {
+                titles << progress->windowTitle();
+                details << progress->Detail();
+            }
+        }
+    });
+    watcher.start(0);
     dialog.OnBackUpWholeCard();
+    watcher.stop();
 
     EXPECT_TRUE(progressShown);
+    titles.removeDuplicates();
+    EXPECT_EQ(titles, QStringList{ZQWC::kBackupTitle});
+    details.removeAll(QString());
+    ASSERT_FALSE(details.isEmpty());
+    EXPECT_TRUE(details.first().startsWith("0001 Night_Drive_, cell ")) << details.first().toStdString();
     ASSERT_EQ(harness.backupSummaries.size(), 1u);
     EXPECT_TRUE(harness.backupSummaries[0].first.startsWith("Backup cancelled: "))
         << harness.backupSummaries[0].first.toStdString();
