@@ -16,8 +16,8 @@ namespace ZQWC {
 
 namespace {
 
-// The backup's progress in the progress dialog: one bar for the whole card, the file
-// being written in the title, Cancel to stop.
+// The backup's progress in the progress dialog: one bar for the whole card, the song and
+// cell being written on the line above it, Cancel to stop.
 class CBackupProgressWindow : public ZQBackup::IBackupListener {
 public:
     explicit CBackupProgressWindow(CProgressDlg& dialog) : dialog_(dialog) {}
@@ -29,9 +29,10 @@ public:
         }
         if (progress.cell != shown_) {
             shown_ = progress.cell;
-            dialog_.SetText(progress.cell == nullptr
-                                ? std::string(kBackupTitle)
-                                : progress.song->info.folder + " " + progress.cell->cells.Text() + " backing up...");
+            dialog_.SetDetail(progress.cell == nullptr
+                                  ? QString()
+                                  : QString::fromStdString(progress.song->info.folder) + QStringLiteral(", cell ") +
+                                        QString::fromStdString(progress.cell->cells.Text()));
         }
         // The bar is redrawn when its percentage changes; Cancel is seen at every call.
         return dialog_.SetPos(static_cast<int64_t>(progress.doneBlocks)) && !dialog_.PumpMessages();
@@ -49,8 +50,8 @@ QString Text(const std::string& text) { return QString::fromStdString(text); }
 
 void RunCardBackup(QWidget* parent, const QString& cardRoot, const CCardBackupServices& services) {
     const QString last = services.settings.BackupFolder();
-    const QString folder =
-        services.folderChooser.ChooseFolder(parent, !last.isEmpty() && QDir(last).exists() ? last : QDir::homePath());
+    const QString folder = services.folderChooser.ChooseFolder(
+        parent, !last.isEmpty() && QDir(last).exists() ? last : QDir::homePath(), EFolderUse::Backup);
     if (folder.isEmpty()) {
         return;
     }
@@ -63,6 +64,7 @@ void RunCardBackup(QWidget* parent, const QString& cardRoot, const CCardBackupSe
     ZQBackup::CBackupSummary summary;
     {
         CProgressDlg dialog;
+        dialog.SetDetail(QString());  // its line is there from the start
         dialog.CreateModeless(QString::fromLatin1(kBackupTitle), parent);
         CBackupProgressWindow window(dialog);
         summary = ZQBackup::RunBackup(options, window);
@@ -76,15 +78,25 @@ void RunCardBackup(QWidget* parent, const QString& cardRoot, const CCardBackupSe
     QString text;
     QString detail = folder;
     const QString counts = Text(ZQBackup::SummaryText(summary)) + QStringLiteral(".");
+    // Where the failures can be read, unless the manifest itself could not be written.
+    const ZQApp::CResult& manifest = summary.manifestFailure;
+    const QString manifestText =
+        manifest.Succeeded()
+            ? QStringLiteral("Every failure is listed in ") + Text(summary.manifestPath) + QStringLiteral(".")
+            : QStringLiteral("The manifest could not be written (") +
+                  Text(manifest.detail.Empty() ? manifest.message : manifest.detail.Text()) +
+                  QStringLiteral("); it does not record this run.");
     if (summary.cancelled) {
         text = QStringLiteral("Backup cancelled: ") + counts;
+        if (!manifest.Succeeded()) {
+            detail += QStringLiteral("\n\n") + manifestText;
+        }
     } else if (!summary.failure.Succeeded()) {
         text = QStringLiteral("Card backed up with failures: ") + counts;
         const std::string first = summary.failure.detail.Empty()
                                       ? summary.failure.message
                                       : summary.failure.message + " " + summary.failure.detail.Text();
-        detail = Text(first) + QStringLiteral("\n\nEvery failure is listed in ") + Text(summary.manifestPath) +
-                 QStringLiteral(".");
+        detail = Text(first) + QStringLiteral("\n\n") + manifestText;
     } else {
         text = QStringLiteral("Card backed up: ") + counts;
     }

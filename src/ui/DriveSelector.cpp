@@ -108,7 +108,7 @@ void CDriveSelector::ChooseOtherFolder() {
     const int previous = chosenIndex_;
     SelectEntry(previous);
     const QString start = previous >= 0 ? RootAt(previous) : QDir::homePath();
-    const QString chosen = folderChooser_.ChooseFolder(window(), start);
+    const QString chosen = folderChooser_.ChooseFolder(window(), start, EFolderUse::Card);
     if (!chosen.isEmpty()) {
         OpenFolder(chosen);
     }

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLineEdit>
+#include <QStandardPaths>
 
 #include "ui/FileDialogRunner.h"
 #include "ui/logic/WaveFileFilters.h"
@@ -14,6 +15,12 @@ namespace {
 
 // The toolkit's name for its file dialog's name box.
 constexpr const char* kFileNameBoxName = "fileNameEdit";
+
+// Where the dialogs start before any folder was chosen: the user's music, else home.
+QString FirstFolder() {
+    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    return !music.isEmpty() && QDir(music).exists() ? music : QDir::homePath();
+}
 
 }  // namespace
 
@@ -41,9 +48,7 @@ CFileDlg::CFileDlg(CFileDialogServices services, AcceptMode mode, const std::str
 CFileDlg::~CFileDlg() = default;
 
 void CFileDlg::ApplyStartValues(int filterIndex) {
-    if (!stored_.directory.isEmpty()) {
-        setDirectory(stored_.directory);
-    }
+    setDirectory(!stored_.directory.isEmpty() && QDir(stored_.directory).exists() ? stored_.directory : FirstFolder());
     currentFolder_ = directory().absolutePath();
     selectNameFilter(nameFilters().value(filterIndex - 1));
     if (!stored_.file.isEmpty()) {
@@ -61,7 +66,10 @@ bool CFileDlg::RunModal() {
 
 void CFileDlg::SavePreferences(bool confirmed) {
     CFileDialogPreferences preferences;
-    preferences.directory = directory().absolutePath();
+    // The folder of the file chosen, which a full path typed as the name may put
+    // elsewhere than the folder shown.
+    preferences.directory =
+        confirmed && !PathName().isEmpty() ? QFileInfo(PathName()).absolutePath() : directory().absolutePath();
     preferences.file = confirmed ? FileName() : QString();
     preferences.filter = FilterIndex();
     services_.settings.SetFileDialogPreferences(preferences);

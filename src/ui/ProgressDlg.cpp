@@ -83,6 +83,26 @@ bool CProgressDlg::SetPos(int64_t position) {
     return true;
 }
 
+void CProgressDlg::SetDetail(const QString& text) {
+    if (detail_ == nullptr) {
+        // One more line at the top: the rest moves down by it.
+        constexpr int kLine = 11;
+        for (QWidget* widget :
+             {static_cast<QWidget*>(percentage_), static_cast<QWidget*>(bar_), static_cast<QWidget*>(cancel_)}) {
+            widget->move(widget->x(), widget->y() + DialogUnits::Y(kLine));
+        }
+        setFixedSize(DialogUnits::Size(169, 55 + kLine));
+        detail_ = new QLabel(this);
+        detail_->setGeometry(Rect(9, 4, 150, 10));
+        detail_->setAlignment(Qt::AlignCenter);
+        detail_->setTextFormat(Qt::PlainText);
+        detail_->show();
+    }
+    detailText_ = text;
+    detail_->setToolTip(text);
+    detail_->setText(QFontMetrics(detail_->font()).elidedText(text, Qt::ElideMiddle, detail_->width()));
+}
+
 void CProgressDlg::SetText(const std::string& text) { setWindowTitle(QString::fromStdString(text)); }
 
 void CProgressDlg::GetRange(int64_t& lower, int64_t& upper) const {

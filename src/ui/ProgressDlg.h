@@ -48,6 +48,12 @@ public:
     bool PumpMessages() override;
     bool StepIt() override;
 
+    // A line above the bar saying what is being done, cut with "…" in its middle when
+    // too long (whole in its tool tip). The window grows by the line the first time.
+    void SetDetail(const QString& text);
+    QString Detail() const { return detailText_; }
+    QLabel* DetailLabel() const { return detail_; }
+
     bool Cancelled() const { return cancelled_; }
     QProgressBar* Bar() const { return bar_; }
     QLabel* PercentageText() const { return percentage_; }
@@ -66,6 +72,8 @@ private:
 
     QProgressBar* bar_ = nullptr;
     QLabel* percentage_ = nullptr;
+    QLabel* detail_ = nullptr;
+    QString detailText_;
     QPushButton* cancel_ = nullptr;
     CProgressMeter meter_;
     QPointer<QWidget> owner_;

@@ -17,7 +17,8 @@ public:
     explicit CStatusLine(QWidget* parent);
 
     // Replaces the message; its folder, when it has one, is a link that sends
-    // FolderActivated. A folder too long for the line is cut at its front with "…".
+    // FolderActivated. A message too long for the line is cut with "…" (a folder at its
+    // front, other words at their end) and shown whole in the tool tip.
     void ShowMessage(const CStatusMessage& message);
     void ClearMessage();
     // The plain text of the message shown.
@@ -34,6 +35,7 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Render();

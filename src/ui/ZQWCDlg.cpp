@@ -379,6 +379,8 @@ void CZQWCDlg::Open() {
 }
 
 void CZQWCDlg::OnDriveChosen(const QString& root) {
+    // What the line said was about the card shown before.
+    statusLine_->ClearMessage();
     logic_.DriveChosen(root.toStdString());
     if (logic_.CardShown()) {
         services_.settings.NoteRecentCard(root);
@@ -726,6 +728,9 @@ void CZQWCDlg::CheckCardStillThere() {
         return;
     }
     logic_.CardGone();
+    // The song let go is no longer shown anywhere: not in the overview, nor in the cells' tips.
+    overviewLoads_ = UINT64_MAX;
+    ShowSongInOverview();
     RefreshVolumes();
     ShowStatus({std::string(kCardGoneMessage) + ": " + why.Text(), {}, {}});
 }

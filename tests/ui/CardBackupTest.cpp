@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
@@ -15,6 +17,8 @@
 
 #include "../backup/BackupCards.h"
 #include "UiTestSupport.h"
+#include "ui/CardBackup.h"
+#include "ui/FolderChooser.h"
 #include "ui/ProgressDlg.h"
 #include "ui/ZQWCDlg.h"
 
@@ -67,6 +71,7 @@ TEST_F(CardBackupWindow, TheMenuEntryWritesEveryFileAndTheSummaryOpensTheFolder)
 
     EXPECT_EQ(harness.folderChooser.asked, 1);
     EXPECT_EQ(harness.folderChooser.lastStartFolder, QDir::homePath()) << "no backup before";
+    EXPECT_EQ(harness.folderChooser.lastUse, ZQWC::EFolderUse::Backup);
     EXPECT_TRUE(harness.messages.messages.empty());
     EXPECT_EQ(FilesBelow(out),
               (std::vector<std::string>{"0001 Night_Drive_/0001_01_01.wav", "0001 Night_Drive_/0001_03_02.wav",
@@ -93,6 +98,23 @@ TEST_F(CardBackupWindow, TheMenuEntryWritesEveryFileAndTheSummaryOpensTheFolder)
     EXPECT_EQ(harness.backupSummaries.size(), 2u);
 }
 
+// A manifest that cannot be written is named as such: the summary does not send the user to it.
+TEST_F(CardBackupWindow, AManifestNotWrittenIsSaidSo) {
+    ZQWC::CZQWCDlg& dialog = OpenCard();
+    fs::create_directories(out / "manifest.json");  // nothing can replace a folder
+    harness.folderChooser.answer = QString::fromStdString(out.string());
+    dialog.OnBackUpWholeCard();
+
+    ASSERT_EQ(harness.backupSummaries.size(), 1u);
+    EXPECT_EQ(harness.backupSummaries[0].first, "Card backed up with failures: 4 written, 0 skipped, 0 failed.");
+    const QString detail = harness.backupSummaries[0].second;
+    EXPECT_FALSE(detail.contains("Every failure is listed")) << detail.toStdString();
+    EXPECT_TRUE(detail.contains(QStringLiteral("The manifest could not be written (") +
+                                QString::fromStdString((out / "manifest.json").string())))
+        << detail.toStdString();
+    EXPECT_TRUE(detail.endsWith("); it does not record this run.")) << detail.toStdString();
+}
+
 TEST_F(CardBackupWindow, CancelInTheProgressDialogLeavesOnlyWholeFiles) {
     ZQWC::CZQWCDlg& dialog = OpenCard(600);
     harness.folderChooser.answer = QString::fromStdString(out.string());
@@ -101,7 +123,9 @@ TEST_F(CardBackupWindow, CancelInTheProgressDialogLeavesOnlyWholeFiles) {
     QTimer canceller;
     QObject::connect(&canceller, &QTimer::timeout, [&] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* progress = qobject_cast<ZQWC::CProgressDlg*>(widget); progress && progress->isVisible()) {
+            // Once it names the file being written.
+            if (auto* progress = qobject_cast<ZQWC::CProgressDlg*>(widget);
+                progress && progress->isVisible() && !progress->Detail().isEmpty()) {
                 progressShown = true;
                 EXPECT_FALSE(dialog.isEnabled()) << "the main dialog waits for the backup";
                 progress->CancelButton()->click();
@@ -110,9 +134,28 @@ TEST_F(CardBackupWindow, CancelInTheProgressDialogLeavesOnlyWholeFiles) {
         }
     });
     canceller.start(20);
+    // What the progress dialog says meanwhile: a fixed title, the song and cell on its line.
+    QStringList titles;
+    QStringList details;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* progress = qobject_cast<ZQWC::CProgressDlg*>(widget); progress && progress->isVisible()) {
+                titles << progress->windowTitle();
+                details << progress->Detail();
+            }
+        }
+    });
+    watcher.start(0);
     dialog.OnBackUpWholeCard();
+    watcher.stop();
 
     EXPECT_TRUE(progressShown);
+    titles.removeDuplicates();
+    EXPECT_EQ(titles, QStringList{ZQWC::kBackupTitle});
+    details.removeAll(QString());
+    ASSERT_FALSE(details.isEmpty());
+    EXPECT_TRUE(details.first().startsWith("0001 Night_Drive_, cell ")) << details.first().toStdString();
     ASSERT_EQ(harness.backupSummaries.size(), 1u);
     EXPECT_TRUE(harness.backupSummaries[0].first.startsWith("Backup cancelled: "))
         << harness.backupSummaries[0].first.toStdString();
@@ -133,6 +176,46 @@ TEST_F(CardBackupWindow, WithoutACardNothingIsAsked) {
     EXPECT_EQ(harness.messages.messages.size(), 1u);
     EXPECT_TRUE(harness.backupSummaries.empty());
     EXPECT_FALSE(fs::exists(out));
+}
+
+// The real folder dialog asked for a backup folder: its own title, a button to make a
+// folder, and a new folder's name typed into it is taken as it is (the backup makes it).
+TEST(BackupFolderDialog, HasItsOwnTitleAndTakesAFolderNotMadeYet) {
+    DialogHarness harness;
+    const QString start = harness.MakeFolder("start");
+    harness.MakeFolder("start/old");
+    struct Case {
+        QString typed;
+        QString expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("new backup"), start + QStringLiteral("/new backup")},
+        {QStringLiteral("old"), start + QStringLiteral("/old")},
+        {start + QStringLiteral("/elsewhere"), start + QStringLiteral("/elsewhere")},
+    };
+    for (const Case& c : cases) {
+        QString title;
+        bool newFolderButton = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            title = dialog->windowTitle();
+            auto* button = dialog->findChild<QWidget*>(QStringLiteral("newFolderButton"));
+            newFolderButton = button != nullptr && button->isVisibleTo(dialog) && button->isEnabled();
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(c.typed);
+            static_cast<QDialog*>(dialog)->accept();  // as the Choose button does
+            if (dialog->isVisible()) {
+                dialog->reject();
+            }
+        });
+        ZQWC::CFolderDialogChooser chooser;
+        EXPECT_EQ(chooser.ChooseFolder(nullptr, start, ZQWC::EFolderUse::Backup), c.expected) << c.typed.toStdString();
+        EXPECT_EQ(title, "Choose a Folder for the Backup");
+        EXPECT_TRUE(newFolderButton);
+    }
+    EXPECT_FALSE(fs::exists((start + QStringLiteral("/new backup")).toStdString())) << "the dialog makes nothing";
 }
 
 }  // namespace

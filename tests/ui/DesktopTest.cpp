@@ -14,7 +14,9 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QSettings>
+#include <QStyle>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QUrl>
 
@@ -322,6 +324,71 @@ TEST_F(Desktop, AnImportSaysIntoWhichCellsAndAsWhichTake) {
     harness.fileDialogs.answers.push_back(ChooseFile("t.wav"));
     Go();
     EXPECT_EQ(Status().toStdString(), "Imported t.wav into 5/4 as take 3");
+}
+
+// A message is about the card it was said on: another card, or a card gone, ends it.
+TEST_F(Desktop, AMessageEndsWhenAnotherCardIsOpened) {
+    CZQWCDlg& dialog = OpenOn(AudioCard({{1, 1}}));
+    const QString first = QString::fromStdString(root.string());
+    const QString second = harness.AddCard("second", AudioCard({{1, 1}}));
+    WriteWave("t.wav");
+    QTest::mouseClick(dialog.ImportButton(), Qt::LeftButton);
+    harness.Click(3, 5);
+    harness.fileDialogs.answers.push_back(ChooseFile("t.wav"));
+    Go();
+    ASSERT_TRUE(Status().startsWith("Imported t.wav")) << Status().toStdString();
+
+    dialog.OpenCardFolder(second);
+    EXPECT_EQ(Status(), "") << "the import was on the other card";
+    EXPECT_TRUE(dialog.StatusLine()->CardState().endsWith(" free"));
+
+    fs::remove_all(second.toStdString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.SongSelector()->isEnabled(); }, 5000));
+    ASSERT_TRUE(Status().startsWith("The card is no longer there: ")) << Status().toStdString();
+    dialog.OpenCardFolder(first);
+    EXPECT_TRUE(dialog.Logic().SongLoaded());
+    EXPECT_EQ(Status(), "") << "the card gone is not the one shown";
+}
+
+// A message longer than the line is cut with "…" before the card's state, whole in the
+// tool tip; the texts keep the layout's margins from the window's edges.
+TEST_F(Desktop, TheStatusLineFitsItsMessageBetweenItsMargins) {
+    CZQWCDlg& dialog = OpenOn(AudioCard({{1, 1}}), true);
+    CStatusLine& line = *dialog.StatusLine();
+    QLabel* label = line.MessageLabel();
+    const QString words = QString(QStringLiteral("A message far too long for any window. ")).repeated(8);
+    struct Case {
+        CStatusMessage message;
+        bool link;
+    };
+    const Case cases[] = {
+        {{words.toStdString(), {}, {}}, false},
+        {{"Exported 3 files to ", out.string(), " " + words.toStdString()}, true},
+    };
+    for (const Case& c : cases) {
+        line.ShowMessage(c.message);
+        QApplication::processEvents();
+        const QString whole = QString::fromStdString(c.message.Text());
+        EXPECT_EQ(label->toolTip(), whole);
+        QTextDocument shown;
+        shown.setHtml(label->text());
+        const QString text = shown.toPlainText();
+        EXPECT_TRUE(text.endsWith(QStringLiteral("\u2026"))) << text.toStdString();
+        EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(text), label->contentsRect().width())
+            << text.toStdString();
+        EXPECT_EQ(label->text().contains("<a href"), c.link);
+    }
+    // The free space stays clear of the message and both stay inside the margins.
+    const QLabel* state = nullptr;
+    for (const QLabel* child : line.findChildren<QLabel*>()) {
+        if (child != label && child->text() == line.CardState()) {
+            state = child;
+        }
+    }
+    ASSERT_NE(state, nullptr);
+    EXPECT_LE(label->geometry().right(), state->geometry().left());
+    EXPECT_GE(label->geometry().left(), line.style()->pixelMetric(QStyle::PM_LayoutLeftMargin));
+    EXPECT_LE(state->geometry().right(), line.width() - 1 - line.style()->pixelMetric(QStyle::PM_LayoutRightMargin));
 }
 
 TEST_F(Desktop, TheCardsStateShowsItsFreeSpace) {

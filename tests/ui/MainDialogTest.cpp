@@ -725,6 +725,7 @@ TEST_F(MainDialog, CancellingOtherFolderKeepsTheDriveThatWasChosen) {
     harness.ChooseOtherFolder();
     EXPECT_EQ(harness.folderChooser.asked, 1);
     EXPECT_EQ(harness.folderChooser.lastStartFolder, demo);
+    EXPECT_EQ(harness.folderChooser.lastUse, ZQWC::EFolderUse::Card);
     EXPECT_EQ(dialog.DriveSelector()->currentText(), demo);
     EXPECT_EQ(Read(dialog).selectedCells, Cells({{1, 1}})) << "nothing was chosen, nothing changes";
     EXPECT_TRUE(harness.settings().CardFolders().isEmpty());

@@ -59,6 +59,44 @@ TEST_F(ProgressDialog, OpensTitledOverItsDisabledOwnerShowingTheFirstPercent) {
     EXPECT_FALSE(progress.isVisible());
 }
 
+// The detail line: above the percentage, the window grown by it, a text too long for it
+// cut in its middle and whole in the tool tip.
+TEST_F(ProgressDialog, TheDetailLineIsCutInItsMiddleAboveTheBar) {
+    const QSize before = progress.size();
+    progress.SetDetail(QString());
+    ASSERT_TRUE(progress.CreateModeless("Backing up card...", &owner));
+    ASSERT_NE(progress.DetailLabel(), nullptr);
+    EXPECT_GT(progress.height(), before.height());
+    EXPECT_LE(progress.DetailLabel()->geometry().bottom(), progress.PercentageText()->geometry().top());
+    struct Case {
+        QString text;
+        bool cut;
+    };
+    const Case cases[] = {
+        {QStringLiteral("0001 Night, cell 3/2"), false},
+        {QStringLiteral("0001 ") + QString(QStringLiteral("A long song name ")).repeated(6) +
+             QStringLiteral("end, cell 3/2"),
+         true},
+    };
+    for (const Case& c : cases) {
+        progress.SetDetail(c.text);
+        const QString shown = progress.DetailLabel()->text();
+        EXPECT_EQ(progress.Detail(), c.text);
+        EXPECT_EQ(progress.DetailLabel()->toolTip(), c.text);
+        EXPECT_EQ(progress.windowTitle(), "Backing up card...");
+        EXPECT_LE(QFontMetrics(progress.DetailLabel()->font()).horizontalAdvance(shown),
+                  progress.DetailLabel()->width());
+        if (c.cut) {
+            EXPECT_TRUE(shown.startsWith("0001 ")) << shown.toStdString();
+            EXPECT_TRUE(shown.endsWith("cell 3/2")) << shown.toStdString();
+            EXPECT_TRUE(shown.contains(QStringLiteral("\u2026"))) << shown.toStdString();
+        } else {
+            EXPECT_EQ(shown, c.text);
+        }
+    }
+    progress.Destroy();
+}
+
 TEST_F(ProgressDialog, AnOwnerDisabledBeforeStaysDisabled) {
     owner.setEnabled(false);
     progress.CreateModeless("Importing...", &owner);

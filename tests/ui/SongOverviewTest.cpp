@@ -3,6 +3,7 @@
 // mouse, zoom, the play control with and without an audio output and when playing ends,
 // and the window opened from the main dialog, whose matrix follows a lane's click under
 // its own rules.
+#include <QComboBox>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -298,6 +299,27 @@ TEST_F(OverviewFromDialogTest, TheButtonOpensTheCurrentSongAndALaneSelectsItsCel
     window->close();
     dialog.OnSongOverview();
     EXPECT_TRUE(window->isVisible());
+}
+
+// A card taken away while the overview is open: the window shows no song, as with no card.
+TEST_F(OverviewFromDialogTest, ACardGoneLeavesTheOverviewWithoutASong) {
+    CZQWCDlg& dialog = harness.OpenShown();
+    ASSERT_TRUE(dialog.Logic().SongLoaded());
+    dialog.SongOverviewAction()->trigger();
+    CSongOverviewWindow* window = dialog.OverviewWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WaitReady(*window));
+    ASSERT_NE(window->Timeline()->Overview(), nullptr);
+    ASSERT_NE(window->windowTitle(), CSongOverviewWindow::kTitle);
+
+    std::filesystem::remove_all(root.toStdString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.SongSelector()->isEnabled(); }, 5000));
+    EXPECT_FALSE(window->IsBusy());
+    EXPECT_EQ(window->Timeline()->Overview(), nullptr);
+    EXPECT_EQ(window->windowTitle(), CSongOverviewWindow::kTitle);
+    EXPECT_EQ(window->StatusLabel()->text(), QStringLiteral("No song is loaded."));
+    EXPECT_EQ(dialog.Matrix().Cell(0, 0)->toolTip(), QString()) << "nor in the cells' tips";
+    window->close();
 }
 
 TEST_F(OverviewFromDialogTest, TheCellsTooltipsTellLengthTakesAndEvents) {

@@ -73,14 +73,16 @@ public:
 // Answers the folder question with a prepared folder (empty: the user cancels).
 class PreparedFolderChooser : public ZQWC::IFolderChooser {
 public:
-    QString ChooseFolder(QWidget*, const QString& startFolder) override {
+    QString ChooseFolder(QWidget*, const QString& startFolder, ZQWC::EFolderUse use) override {
         ++asked;
         lastStartFolder = startFolder;
+        lastUse = use;
         return answer;
     }
     QString answer;
     int asked = 0;
     QString lastStartFolder;
+    ZQWC::EFolderUse lastUse = ZQWC::EFolderUse::Card;
 };
 
 // Answers each file dialog with the next prepared answer, without a modal loop; with no

@@ -5,11 +5,13 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
@@ -220,6 +222,61 @@ TEST_F(WaveFileDialogs, TheSectionIsWrittenWithTheFilesOwnSpellingBesideThePrefe
               std::string::npos)
         << text;
     EXPECT_NE(text.find("[Preference]\nZQWCDriveLetter=/media/card\n"), std::string::npos) << text;
+}
+
+// Before any folder was chosen the dialogs start in the user's music folder, else home;
+// never in the folder the program happened to be started from.
+TEST_F(WaveFileDialogs, TheFirstDialogStartsInTheUsersMusicElseHome) {
+    const QString home = harness.MakeFolder("home");
+    const QByteArray formerHome = qgetenv("HOME");
+    qputenv("HOME", home.toLocal8Bit());
+    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    if (!music.startsWith(home + QStringLiteral("/"))) {
+        qputenv("HOME", formerHome);
+        GTEST_SKIP() << "the music folder is set elsewhere than in HOME: " << music.toStdString();
+    }
+    struct Case {
+        QString made;  // made before the dialog opens, when not empty
+        QString stored;
+        QString expected;
+    };
+    const Case cases[] = {
+        {{}, {}, home},
+        {{}, out + QStringLiteral("/gone"), home},
+        {music, {}, music},
+    };
+    for (const Case& c : cases) {
+        if (!c.made.isEmpty()) {
+            QDir().mkpath(c.made);
+        }
+        Store(c.stored, QString(), 1);
+        CWaveFileSaveDialog save(Services(), nullptr);
+        EXPECT_EQ(save.directory().absolutePath(), c.expected) << c.stored.toStdString();
+        ZQApp::CCardSession session;
+        CWaveFileOpenDialog0 open(session, Services(), nullptr);
+        EXPECT_EQ(open.directory().absolutePath(), c.expected) << c.stored.toStdString();
+    }
+    qputenv("HOME", formerHome);
+}
+
+// A full path typed as the name is remembered by its own folder, not the one browsed.
+TEST_F(WaveFileDialogs, AFullPathTypedIsRememberedByItsFolder) {
+    const QString other = harness.MakeFolder("other");
+    Store(out, QString(), 1);
+    CWaveFileSaveDialog dialog(Services(), nullptr);
+    ASSERT_TRUE(Run(dialog, [&](QFileDialog& shown) {
+        // Pasted whole, as the name box's completion list would get in the way of typing.
+        auto* box = shown.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        EXPECT_NE(box, nullptr);
+        if (box != nullptr) {
+            box->setText(other + QStringLiteral("/take.wav"));
+        }
+        return PressAcceptButton(shown);
+    }));
+    EXPECT_EQ(dialog.PathName(), other + QStringLiteral("/take.wav"));
+    const Stored stored = ReadStored();
+    EXPECT_EQ(stored.directory, other);
+    EXPECT_EQ(stored.file, "take.wav");
 }
 
 TEST_F(WaveFileDialogs, OpenAndSaveShareFolderNameAndType) {
