@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "app/CardSession.h"
 #include "app/SongOverview.h"
 #include "cardfs/CardBuilder.h"
@@ -30,18 +31,7 @@ constexpr uint32_t kBlocks = 3600 * kRate / 16;  // one hour
 constexpr int kWidth = 8;
 constexpr uint32_t kClusterBlocks = 1024;  // at 8 bits a sample, one cluster
 
-fs::path Card() {
-    static const fs::path folder = (fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path()) /
-                                   ("zq-overview-bench-" + std::to_string(::getpid()));
-    return folder;
-}
-
-double CpuSeconds() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
+fs::path Card() { return zqbench::Work() / "card"; }
 
 // A card whose song 1 has one event of an hour in cell 1/1: a cluster of music encoded
 // once, laid out again and again.
@@ -80,7 +70,7 @@ void PeaksOfOneHour(benchmark::State& state) {
     }
     const int columns = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        const double start = CpuSeconds();
+        const double start = zqbench::CpuSeconds(RUSAGE_SELF);
         ZQApp::CCardSession session;
         session.OpenCard(Card().string());
         session.OpenSong(1);
@@ -91,7 +81,7 @@ void PeaksOfOneHour(benchmark::State& state) {
             break;
         }
         benchmark::DoNotOptimize(overview.cells.front().peaks.data());
-        state.SetIterationTime(CpuSeconds() - start);
+        state.SetIterationTime(zqbench::CpuSeconds(RUSAGE_SELF) - start);
     }
     state.counters["Msamples/s"] =
         benchmark::Counter(double(kBlocks) * 16 * state.iterations() / 1e6, benchmark::Counter::kIsRate);
@@ -105,6 +95,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    fs::remove_all(Card());
+    zqbench::RemoveWork();
     return 0;
 }

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "app/CardSession.h"
 #include "app/ExportPlan.h"
 #include "backup/BackupRun.h"
@@ -41,12 +42,6 @@ constexpr size_t kChunkBlocks = 1024;
 
 uint32_t BlocksOfMinutes(int minutes) { return static_cast<uint32_t>(uint64_t{60} * minutes * kRate / 16); }
 
-fs::path Work() {
-    static const fs::path folder = (fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path()) /
-                                   ("zq-backup-bench-" + std::to_string(::getpid()));
-    return folder;
-}
-
 // Cell c (track c + 1, V-track 1) plays its own take of `minutes` minutes: a few tones
 // of its own under a slow envelope. The take data is encoded and written a cluster at a
 // time, never held whole.
@@ -55,7 +50,7 @@ fs::path Card(int minutes) {
     if (const auto found = built.find(minutes); found != built.end()) {
         return found->second;
     }
-    const fs::path root = Work() / ("card-" + std::to_string(minutes));
+    const fs::path root = zqbench::Work() / ("card-" + std::to_string(minutes));
     const uint32_t blocks = BlocksOfMinutes(minutes);
     const uint32_t clusters = (blocks + kBlocksPerCluster - 1) / kBlocksPerCluster;
     CardBuilder::Song song;
@@ -112,14 +107,6 @@ void Record(const std::string& name, double seconds) {
     }
 }
 
-// CPU time of the whole process, every thread's, in seconds.
-double ProcessCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-}
-
 double Since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -131,12 +118,12 @@ public:
 
 void BM_ExportOneAfterAnother(benchmark::State& state) {
     const fs::path card = Card(4);
-    const fs::path out = Work() / "one-after-another";
+    const fs::path out = zqbench::Work() / "one-after-another";
     double cpu = 0;
     for (auto _ : state) {
         fs::remove_all(out);
         fs::create_directories(out);
-        const double cpuStart = ProcessCpuSeconds();
+        const double cpuStart = zqbench::CpuSeconds(RUSAGE_SELF);
         const auto start = std::chrono::steady_clock::now();
         ZQApp::CCardSession session;
         if (!session.OpenCard(card.string()).Succeeded() || !session.OpenSong(1).Succeeded()) {
@@ -153,7 +140,7 @@ void BM_ExportOneAfterAnother(benchmark::State& state) {
             }
         }
         const double seconds = Since(start);
-        cpu += ProcessCpuSeconds() - cpuStart;
+        cpu += zqbench::CpuSeconds(RUSAGE_SELF) - cpuStart;
         state.SetIterationTime(seconds);
         Record("export one after another", seconds);
     }
@@ -166,7 +153,7 @@ void BM_ExportOneAfterAnother(benchmark::State& state) {
 void BM_Backup(benchmark::State& state) {
     const fs::path card = Card(4);
     const unsigned jobs = static_cast<unsigned>(state.range(0));
-    const fs::path out = Work() / ("backup-" + std::to_string(jobs));
+    const fs::path out = zqbench::Work() / ("backup-" + std::to_string(jobs));
     double cpu = 0;
     for (auto _ : state) {
         fs::remove_all(out);
@@ -175,11 +162,11 @@ void BM_Backup(benchmark::State& state) {
         options.folder = out.string();
         options.jobs = jobs;
         CQuiet quiet;
-        const double cpuStart = ProcessCpuSeconds();
+        const double cpuStart = zqbench::CpuSeconds(RUSAGE_SELF);
         const auto start = std::chrono::steady_clock::now();
         const ZQBackup::CBackupSummary summary = ZQBackup::RunBackup(options, quiet);
         const double seconds = Since(start);
-        cpu += ProcessCpuSeconds() - cpuStart;
+        cpu += zqbench::CpuSeconds(RUSAGE_SELF) - cpuStart;
         if (!summary.Succeeded() || summary.written != kCells) {
             state.SkipWithError("backup failed");
             return;
@@ -197,7 +184,7 @@ void BM_Backup(benchmark::State& state) {
 void BM_BackupPeakMemory(benchmark::State& state) {
     const int minutes = static_cast<int>(state.range(0));
     const fs::path card = Card(minutes);
-    const fs::path out = Work() / ("memory-" + std::to_string(minutes));
+    const fs::path out = zqbench::Work() / ("memory-" + std::to_string(minutes));
     long peakKiB = 0;
     for (auto _ : state) {
         fs::remove_all(out);
@@ -242,6 +229,6 @@ int main(int argc, char** argv) {
         std::printf("\nbest of each: export one after another %.3f s, backup with 2 jobs %.3f s: %.2fx the time\n",
                     one->second, two->second, two->second / one->second);
     }
-    fs::remove_all(Work());
+    zqbench::RemoveWork();
     return 0;
 }

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "app/SongOverview.h"
 #include "cardfs/CardBuilder.h"
 #include "codec/BlockEncoder.h"
@@ -32,11 +33,7 @@ constexpr uint32_t kRate = 44100;
 constexpr uint32_t kBlocks = 60 * kRate / 16;  // one minute
 constexpr int kWidth = 8;
 
-fs::path Card() {
-    static const fs::path folder = (fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path()) /
-                                   ("zq-show-peaks-bench-" + std::to_string(::getpid()));
-    return folder;
-}
+fs::path Card() { return zqbench::Work() / "card"; }
 
 // Every cell of song 1 plays a one-minute take of two tones, one of eight, as a track's
 // V-tracks hold takes of one part.
@@ -97,8 +94,7 @@ void ShowPeaks(benchmark::State& state) {
         }
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         peakKiB = std::max(peakKiB, usage.ru_maxrss);
-        cpu += double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        cpu += zqbench::CpuSeconds(usage);
     }
     state.counters["peak RSS MiB"] = static_cast<double>(peakKiB) / 1024.0;
     state.counters["CPU s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
@@ -118,6 +114,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    fs::remove_all(Card());
+    zqbench::RemoveWork();
     return 0;
 }

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "BenchFiles.h"
+#include "TestSignal.h"
 #include "app/CardSession.h"
 #include "cardfs/CardBuilder.h"
 #include "soundfile/SoundImport.h"

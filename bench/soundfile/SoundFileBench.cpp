@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "BenchFiles.h"
+#include "TestSignal.h"
 #include "soundfile/SoundFileSource.h"
 
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "BenchFiles.h"
+#include "BenchSupport.h"
 
 #include <spawn.h>
 #include <sys/resource.h>
@@ -14,7 +14,7 @@ namespace zqbench {
 const fs::path& Work() {
     static const fs::path folder = [] {
         const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        const fs::path made = base / ("zq-soundfile-bench-" + std::to_string(::getpid()));
+        const fs::path made = base / ("zq-bench-" + std::to_string(::getpid()));
         fs::create_directories(made);
         return made;
     }();
@@ -26,11 +26,15 @@ void RemoveWork() {
     fs::remove_all(Work(), ignored);
 }
 
+double CpuSeconds(const rusage& usage) {
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
 double CpuSeconds(int who) {
     rusage usage{};
     getrusage(who, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    return CpuSeconds(usage);
 }
 
 long MaxRssKiB() {
@@ -51,15 +55,6 @@ bool RunProgram(const std::vector<std::string>& arguments) {
     }
     int status = 0;
     return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-fs::path MakeTestSignal(const std::string& name, int rate, int bits) {
-    const fs::path path = Work() / name;
-    if (!fs::exists(path)) {
-        RunProgram({"sox", "-R", "-r", std::to_string(rate), "-c", "2", "-n", "-b", std::to_string(bits), path.string(),
-                    "synth", std::to_string(kSeconds), "sine", "220", "sine", "331", "pinknoise", "gain", "-6"});
-    }
-    return path;
 }
 
 }  // namespace zqbench
